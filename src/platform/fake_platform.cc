@@ -1,0 +1,158 @@
+#include "platform/fake_platform.h"
+
+#include <algorithm>
+
+#include "platform/dos_names.h"
+
+namespace korvel {
+
+void FakeConsole::Write(std::string_view bytes) {
+  output.append(bytes);
+  transcript.append(bytes);
+}
+
+void FakeConsole::ClearScreen() { transcript += "{clear}"; }
+
+void FakeConsole::SetColours(int foreground, int background) {
+  transcript += "{colour " + std::to_string(foreground) + "," + std::to_string(background) + "}";
+}
+
+bool FakeConsole::ReadKey() {
+  flushed = output.size();
+  if (keys == 0) return false;
+  --keys;
+  ++keys_read;
+  return true;
+}
+
+ErrorCode FakeFileSystem::Injected(FileCall call, const std::string& key) const {
+  for (const std::string& name : {key, std::string()}) {
+    auto it = failures_.find({call, name});
+    if (it != failures_.end()) return it->second;
+  }
+  return ErrorCode::kNone;
+}
+
+ErrorCode FakeFileSystem::Open(std::string_view name, OpenMode mode, FileHandle& handle,
+                               std::string& full_name) {
+  std::string key = DosUpper(name);
+  if (ErrorCode code = Injected(FileCall::kOpen, key); code != ErrorCode::kNone) return code;
+  if (OpenHandles() >= max_open) {
+    return mode == OpenMode::kRead ? ErrorCode::kFileNotFound : ErrorCode::kTooManyFiles;
+  }
+  auto it = files_.find(key);
+  if (it == files_.end()) {
+    if (mode == OpenMode::kRead) return ErrorCode::kFileNotFound;
+    it = files_.emplace(key, File{key, "", false}).first;
+  } else if (mode != OpenMode::kRead && it->second.read_only) {
+    return ErrorCode::kPathFileAccessError;
+  }
+  handle = next_handle_++;
+  handles_[handle] = {key, 0};
+  full_name = key;
+  return ErrorCode::kNone;
+}
+
+ErrorCode FakeFileSystem::Read(FileHandle handle, char* buffer, std::size_t size,
+                               std::size_t& got) {
+  Handle& open = handles_.at(handle);
+  if (ErrorCode code = Injected(FileCall::kRead, open.key); code != ErrorCode::kNone) return code;
+  const std::string& data = files_.at(open.key).data;
+  got = open.position >= data.size() ? 0 : std::min(size, data.size() - open.position);
+  std::copy_n(data.data() + open.position, got, buffer);
+  open.position += got;
+  return ErrorCode::kNone;
+}
+
+ErrorCode FakeFileSystem::Write(FileHandle handle, std::string_view bytes) {
+  Handle& open = handles_.at(handle);
+  if (ErrorCode code = Injected(FileCall::kWrite, open.key); code != ErrorCode::kNone) return code;
+  std::string& data = files_.at(open.key).data;
+  data.resize(std::max(data.size(), open.position + bytes.size()));
+  data.replace(open.position, bytes.size(), bytes);
+  open.position += bytes.size();
+  return ErrorCode::kNone;
+}
+
+ErrorCode FakeFileSystem::Truncate(FileHandle handle) {
+  Handle& open = handles_.at(handle);
+  if (ErrorCode code = Injected(FileCall::kTruncate, open.key); code != ErrorCode::kNone) {
+    return code;
+  }
+  files_.at(open.key).data.clear();
+  open.position = 0;
+  return ErrorCode::kNone;
+}
+
+ErrorCode FakeFileSystem::Length(FileHandle handle, std::int64_t& length) {
+  const Handle& open = handles_.at(handle);
+  if (ErrorCode code = Injected(FileCall::kLength, open.key); code != ErrorCode::kNone) {
+    return code;
+  }
+  length = static_cast<std::int64_t>(files_.at(open.key).data.size());
+  return ErrorCode::kNone;
+}
+
+ErrorCode FakeFileSystem::Close(FileHandle handle) {
+  std::string key = handles_.at(handle).key;
+  handles_.erase(handle);
+  return Injected(FileCall::kClose, key);
+}
+
+ErrorCode FakeFileSystem::Match(std::string_view pattern, std::vector<std::string>& full_names) {
+  if (ErrorCode code = Injected(FileCall::kMatch, DosUpper(pattern)); code != ErrorCode::kNone) {
+    return code;
+  }
+  std::vector<std::string> found;
+  for (const auto& [key, file] : files_) {
+    if (key[0] != '.' && DosPatternMatches(pattern, key)) found.push_back(key);
+  }
+  if (found.empty()) return ErrorCode::kFileNotFound;
+  full_names = std::move(found);
+  return ErrorCode::kNone;
+}
+
+ErrorCode FakeFileSystem::Remove(const std::string& full_name) {
+  if (ErrorCode code = Injected(FileCall::kRemove, full_name); code != ErrorCode::kNone) {
+    return code;
+  }
+  auto it = files_.find(full_name);
+  if (it == files_.end()) return ErrorCode::kFileNotFound;
+  if (it->second.read_only) return ErrorCode::kPathFileAccessError;
+  removed.push_back(it->second.name);
+  files_.erase(it);
+  return ErrorCode::kNone;
+}
+
+void FakeFileSystem::Put(std::string_view name, std::string data) {
+  files_[DosUpper(name)] = File{std::string(name), std::move(data), false};
+}
+
+bool FakeFileSystem::Exists(std::string_view name) const {
+  return files_.count(DosUpper(name)) != 0;
+}
+
+std::string FakeFileSystem::Contents(std::string_view name) const {
+  auto it = files_.find(DosUpper(name));
+  return it == files_.end() ? std::string() : it->second.data;
+}
+
+std::string FakeFileSystem::StoredName(std::string_view name) const {
+  auto it = files_.find(DosUpper(name));
+  return it == files_.end() ? std::string() : it->second.name;
+}
+
+void FakeFileSystem::SetReadOnly(std::string_view name) { files_.at(DosUpper(name)).read_only = true; }
+
+void FakeFileSystem::Fail(FileCall call, std::string_view name, ErrorCode code) {
+  failures_[{call, DosUpper(name)}] = code;
+}
+
+ErrorCode FakeProcessRunner::Run(std::string_view command_line) {
+  commands.emplace_back(command_line);
+  if (result != ErrorCode::kNone) return result;
+  if (action) action(commands.back());
+  return ErrorCode::kNone;
+}
+
+}  // namespace korvel

@@ -1,0 +1,122 @@
+#ifndef KORVEL_PLATFORM_FAKE_PLATFORM_H_
+#define KORVEL_PLATFORM_FAKE_PLATFORM_H_
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace korvel {
+
+// A console that keeps what was written. `output` holds the bytes as the
+// program wrote them; `transcript` holds the same with "{clear}" and
+// "{colour F,B}" where the screen was cleared or coloured.
+class FakeConsole : public ConsoleDevice {
+ public:
+  void Write(std::string_view bytes) override;
+  void ClearScreen() override;
+  void SetColours(int foreground, int background) override;
+  bool OutputIsScreen() const override { return screen; }
+  bool InputIsKeyboard() const override { return keyboard; }
+  bool ReadKey() override;
+  void DiscardTypeahead() override { ++discards; }
+  void Pause(int) override { ++pauses; }
+  void Flush() override { flushed = output.size(); }
+  void Restore() override { ++restores; }
+
+  bool screen = false;
+  bool keyboard = false;
+  int keys = 0;  // keys waiting; ReadKey fails once they are used up
+  int keys_read = 0;
+  int discards = 0;
+  int pauses = 0;
+  int restores = 0;
+  std::size_t flushed = 0;  // how much of `output` had been flushed
+  std::string output;
+  std::string transcript;
+};
+
+enum class FileCall { kOpen, kRead, kWrite, kTruncate, kLength, kClose, kMatch, kRemove };
+
+// A working directory held in memory. Names match without regard to case;
+// created files get their names in capitals. Any call can be told to fail.
+class FakeFileSystem : public FileSystem {
+ public:
+  ErrorCode Open(std::string_view name, OpenMode mode, FileHandle& handle,
+                 std::string& full_name) override;
+  ErrorCode Read(FileHandle handle, char* buffer, std::size_t size,
+                 std::size_t& got) override;
+  ErrorCode Write(FileHandle handle, std::string_view bytes) override;
+  ErrorCode Truncate(FileHandle handle) override;
+  ErrorCode Length(FileHandle handle, std::int64_t& length) override;
+  ErrorCode Close(FileHandle handle) override;
+  ErrorCode Match(std::string_view pattern, std::vector<std::string>& full_names) override;
+  ErrorCode Remove(const std::string& full_name) override;
+
+  void Put(std::string_view name, std::string data);
+  bool Exists(std::string_view name) const;
+  // The file's bytes; empty when it does not exist.
+  std::string Contents(std::string_view name) const;
+  // The name as stored, in the case it was created with.
+  std::string StoredName(std::string_view name) const;
+  void SetReadOnly(std::string_view name);
+
+  // Every later call of that kind on the file fails with `code`; an empty
+  // name fails the call for every file.
+  void Fail(FileCall call, std::string_view name, ErrorCode code);
+  void ClearFailures() { failures_.clear(); }
+
+  int OpenHandles() const { return static_cast<int>(handles_.size()); }
+  // Opens beyond this many at once fail as the system would.
+  int max_open = 64;
+  std::vector<std::string> removed;  // names, in deletion order
+
+ private:
+  struct File {
+    std::string name;
+    std::string data;
+    bool read_only = false;
+  };
+  struct Handle {
+    std::string key;
+    std::size_t position = 0;
+  };
+  ErrorCode Injected(FileCall call, const std::string& key) const;
+
+  std::map<std::string, File> files_;  // by upper-case name
+  std::map<FileHandle, Handle> handles_;
+  std::map<std::pair<FileCall, std::string>, ErrorCode> failures_;
+  FileHandle next_handle_ = 3;
+};
+
+// Records the command lines it is given and runs `action` for each, which
+// a test uses to write the files the real program would have written.
+class FakeProcessRunner : public ProcessRunner {
+ public:
+  ErrorCode Run(std::string_view command_line) override;
+
+  std::vector<std::string> commands;
+  std::function<void(const std::string&)> action;
+  ErrorCode result = ErrorCode::kNone;
+};
+
+class FakeClock : public Clock {
+ public:
+  Date Today() override { return today; }
+  Date today{2026, 12, 23};
+};
+
+// The four fakes, wired into a Platform.
+struct FakePlatform {
+  FakeConsole console;
+  FakeFileSystem files;
+  FakeProcessRunner processes;
+  FakeClock clock;
+  Platform platform{console, files, processes, clock, ""};
+};
+
+}  // namespace korvel
+
+#endif  // KORVEL_PLATFORM_FAKE_PLATFORM_H_

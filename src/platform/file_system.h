@@ -1,0 +1,62 @@
+#ifndef KORVEL_PLATFORM_FILE_SYSTEM_H_
+#define KORVEL_PLATFORM_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error_code.h"
+
+namespace korvel {
+
+enum class OpenMode {
+  kRead,   // an existing file, read from its start
+  kWrite,  // created when missing; the content stays until Truncate
+  kProbe,  // read and write, created when missing, content kept
+};
+
+using FileHandle = int;
+
+// The working directory's files, as DOS shows them: names match without
+// regard to case, and a file that has to be created gets its name in
+// capitals. No operation throws; each returns kNone or the code of its
+// failure, with the outputs untouched on failure.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens `name`. `full_name` is the name as the file system formed it, the
+  // same for every spelling of one file, so that two channels on one file
+  // can be recognised. Fails with 53 (missing, kRead only), 76 (missing
+  // directory), 75 (refused, or a directory's name), 70 (locked or
+  // write-protected), 64 (a name the system rejects), 53 or 67 (no further
+  // file may be opened, for reading or otherwise) and 67 (directory full).
+  virtual ErrorCode Open(std::string_view name, OpenMode mode,
+                         FileHandle& handle, std::string& full_name) = 0;
+
+  // Reads up to `size` bytes; `got` is 0 at the end of the file.
+  virtual ErrorCode Read(FileHandle handle, char* buffer, std::size_t size,
+                         std::size_t& got) = 0;
+  // Writes all of `bytes` at the current position. 61 on a full disk.
+  virtual ErrorCode Write(FileHandle handle, std::string_view bytes) = 0;
+  // Cuts the file to length 0; the position returns to its start.
+  virtual ErrorCode Truncate(FileHandle handle) = 0;
+  virtual ErrorCode Length(FileHandle handle, std::int64_t& length) = 0;
+  // Releases the handle, also when it reports a failure.
+  virtual ErrorCode Close(FileHandle handle) = 0;
+
+  // The full names of the ordinary files that match `pattern` (DOS
+  // wildcards "*" and "?"), in name order. Hidden files (a name starting
+  // with ".") and directories never match. 53 when nothing matches, also
+  // when the directory is missing.
+  virtual ErrorCode Match(std::string_view pattern,
+                          std::vector<std::string>& full_names) = 0;
+  // Deletes a file that Match named. 75 for a read-only file.
+  virtual ErrorCode Remove(const std::string& full_name) = 0;
+};
+
+}  // namespace korvel
+
+#endif  // KORVEL_PLATFORM_FILE_SYSTEM_H_

@@ -1,0 +1,79 @@
+#ifndef KORVEL_PLATFORM_POSIX_PLATFORM_H_
+#define KORVEL_PLATFORM_POSIX_PLATFORM_H_
+
+#include <termios.h>
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console_device.h"
+#include "platform/file_system.h"
+#include "platform/process_runner.h"
+
+namespace korvel {
+
+// Standard output and input. On a terminal, VT sequences clear the screen and
+// set colours, and code page 437 is shown as UTF-8; redirected output gets
+// the bytes unchanged and no control sequences at all.
+class PosixConsole : public ConsoleDevice {
+ public:
+  PosixConsole();
+  ~PosixConsole() override;
+
+  void Write(std::string_view bytes) override;
+  void ClearScreen() override;
+  void SetColours(int foreground, int background) override;
+  bool OutputIsScreen() const override { return output_is_screen_; }
+  bool InputIsKeyboard() const override { return input_is_keyboard_; }
+  bool ReadKey() override;
+  void DiscardTypeahead() override;
+  void Pause(int milliseconds) override;
+  void Flush() override;
+  void Restore() override;
+
+ private:
+  bool ReadKeyFromTerminal();
+
+  bool output_is_screen_;
+  bool input_is_keyboard_;
+  std::string pending_;
+};
+
+// Files of the working directory (or of a directory named in the file name).
+class PosixFileSystem : public FileSystem {
+ public:
+  ErrorCode Open(std::string_view name, OpenMode mode, FileHandle& handle,
+                 std::string& full_name) override;
+  ErrorCode Read(FileHandle handle, char* buffer, std::size_t size,
+                 std::size_t& got) override;
+  ErrorCode Write(FileHandle handle, std::string_view bytes) override;
+  ErrorCode Truncate(FileHandle handle) override;
+  ErrorCode Length(FileHandle handle, std::int64_t& length) override;
+  ErrorCode Close(FileHandle handle) override;
+  ErrorCode Match(std::string_view pattern, std::vector<std::string>& full_names) override;
+  ErrorCode Remove(const std::string& full_name) override;
+};
+
+// Runs the program named by COMSPEC, or the bundled interpreter beside the
+// running executable when COMSPEC is unset or empty.
+class PosixProcessRunner : public ProcessRunner {
+ public:
+  // `fallback_interpreter` is the interpreter used without COMSPEC.
+  explicit PosixProcessRunner(std::string fallback_interpreter);
+  ErrorCode Run(std::string_view command_line) override;
+
+ private:
+  std::string fallback_interpreter_;
+};
+
+class PosixClock : public Clock {
+ public:
+  Date Today() override;
+};
+
+// The directory that holds the running executable, or "." when unknown.
+std::string ExecutableDirectory();
+
+}  // namespace korvel
+
+#endif  // KORVEL_PLATFORM_POSIX_PLATFORM_H_

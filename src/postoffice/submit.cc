@@ -1,0 +1,18 @@
+#include "postoffice/submit.h"
+
+#include "postoffice/run_tool.h"
+#include "postoffice/tool_command.h"
+
+namespace korvel {
+
+void SubmitMessageFile(Runtime& rt, const Settings& settings, const Submission& submission,
+                       bool admin_only) {
+  if (submission.skipped_under_admin_only && admin_only) return;
+  ToolCommand command;
+  rt.Do([&] { command = ImportCommand(settings, submission.file, submission.redirect_to_nul); });
+  if (submission.display != DisplayMode::kAlways) rt.console.TracePrint(command.Display);
+  if (submission.display != DisplayMode::kTraceOnly) rt.console.PrintLine(command.Display);
+  rt.Do([&] { RunTool(rt, command.Command); });
+}
+
+}  // namespace korvel

@@ -1,0 +1,43 @@
+#ifndef KORVEL_POSTOFFICE_SUBMIT_H_
+#define KORVEL_POSTOFFICE_SUBMIT_H_
+
+#include <string_view>
+
+#include "settings/settings.h"
+#include "text/runtime.h"
+
+namespace korvel {
+
+// Where the display of an IMPORT command appears.
+enum class DisplayMode {
+  kTraceOnly,       // in debug mode only
+  kAlways,          // on every run
+  kTraceAndAlways,  // on every run, and a second time in debug mode
+};
+
+// How one kind of message file is handed to IMPORT.
+struct Submission {
+  std::string_view file;  // the name after "@"
+  bool redirect_to_nul;   // IMPORT's own output hidden
+  bool skipped_under_admin_only;
+  DisplayMode display;
+};
+
+// The six submissions of the checks.
+constexpr Submission kSizeUserWarning{"KV_USER.RPT", true, true, DisplayMode::kTraceOnly};
+constexpr Submission kSizeAdminReport{"ADMIN.RPT", false, false, DisplayMode::kTraceOnly};
+constexpr Submission kMsgLogUserWarning{"UMSGLOG.RPT", true, true, DisplayMode::kTraceAndAlways};
+constexpr Submission kTrashUserWarning{"TRSHLOG.RPT", true, true, DisplayMode::kAlways};
+constexpr Submission kMsgLogAdminReport{"ADMIN.RPT", true, false, DisplayMode::kTraceOnly};
+constexpr Submission kTrashAdminReport{"ADMIN.RPT", true, false, DisplayMode::kTraceOnly};
+
+// Has IMPORT deliver a closed message file: shows the command's display as
+// the submission asks (never the password, never " > NUL") and runs it,
+// waiting for IMPORT to end. Under "/ADMIN" a file that the submission
+// marks is left written but not submitted.
+void SubmitMessageFile(Runtime& rt, const Settings& settings, const Submission& submission,
+                       bool admin_only);
+
+}  // namespace korvel
+
+#endif  // KORVEL_POSTOFFICE_SUBMIT_H_

@@ -1,0 +1,145 @@
+#include "run/run_sequence.h"
+
+#include "checks/aged_folder_check.h"
+#include "checks/size_check.h"
+#include "postoffice/run_tool.h"
+#include "postoffice/user_directory.h"
+#include "postoffice/user_text.h"
+#include "run/screens.h"
+#include "run/traps.h"
+#include "settings/load_settings.h"
+#include "text/numbers.h"
+#include "text/text_ops.h"
+
+namespace korvel {
+namespace {
+
+struct SwitchTest {
+  std::string_view text;
+  bool RunOptions::*flag;
+  std::string_view line;  // written when the switch is found; may be empty
+};
+
+constexpr SwitchTest kSwitchTests[] = {
+    {"/D", &RunOptions::DebugMode, "Debug Mode Activated"},
+    {"/ALL", &RunOptions::DoAll, "Will do full check."},
+    {"/ADMIN", &RunOptions::AdminOnly, ""},
+    {"/T", &RunOptions::DoTrash, "Will do Trash Log Folder Check"},
+    {"/M", &RunOptions::DoMsgLog, "Will do Message Log Folder Check"},
+    {"/C", &RunOptions::ShowCurrent, ""},
+    {"/P", &RunOptions::ShowSample, ""},
+    {"/W", &RunOptions::PasswordOnCommandLine, ""},
+};
+
+// Both days tests compare the number read from the text with 0, unrounded.
+bool DaysAreZero(Runtime& rt, const std::string& days) {
+  return rt.Test([&] { return ParseNumber(days) == 0; });
+}
+
+// The two modes of the error trap, alive for the whole run.
+struct TrapModes {
+  explicit TrapModes(Console& console) : verbose(console) {}
+  VerboseTrap verbose;
+  SilentTrap silent;
+};
+
+void CheckRun(Runtime& rt, TrapModes& traps, const RunOptions& options, Settings& settings) {
+  Console& console = rt.console;
+  if (options.PasswordOnCommandLine) ExtractPassword(rt, options.CommandTail, settings);
+  rt.InstallTrap(traps.silent);
+  LoadSettings(rt, settings, options.PasswordOnCommandLine);
+  if (options.AdminOnly) console.PrintLine("Report to Administrator only.");
+  const bool size_text_missing = ProbeSizeCheckText(rt);
+  ValidateSettings(rt, settings);
+  console.PrintLine("");
+  console.PrintLine("Processing commands for Veldrane, please wait.......");
+  console.PrintLine("");
+  ExportNames(rt, settings);
+  if (options.DoAll) {
+    DoChkstatMessagesAll(rt, settings);
+    MailBoxSizeLimit(rt, settings, options.AdminOnly, size_text_missing);
+  }
+  if (options.DoMsgLog) {
+    if (DaysAreZero(rt, settings.MsgLogDays)) {
+      console.PrintLine("The value for MsgLogDaysin the KORVEL.EXE section of POSTKEEP.INI is");
+      console.PrintLine("either 0 or not specified");
+      console.PrintLine("Not continuing with with the Message Log check");
+    } else {
+      console.PrintText("Checking all Message folders, with messages older than ");
+      console.PrintText(settings.MsgLogDays);
+      console.PrintLine(" days");
+      CheckMessageLog(rt, settings, options.AdminOnly);
+    }
+  }
+  if (!options.DoTrash) EndRun();
+  if (DaysAreZero(rt, settings.TrashDays)) {
+    console.PrintLine(
+        "The value for TrashDays in the KORVEL.EXE section of  POSTKEEP.INI is either ");
+    console.PrintLine(" 0 or not specified.");
+    console.PrintLine("Not continuing with with the Trash Log check");
+  } else {
+    console.PrintText("Checking all Trash folders, with messages older than ");
+    console.PrintText(settings.TrashDays);
+    console.PrintLine(" days");
+    CheckTrashFolders(rt, settings, options.AdminOnly);
+  }
+  EndRun();
+}
+
+[[noreturn]] void Run(Runtime& rt, TrapModes& traps) {
+  RunOptions options;
+  Settings settings;
+  // No trap is in force yet: a failure here is reported untrapped.
+  ShowBanner(rt);
+  rt.Do([&] { RunTool(rt, "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL"); });
+  rt.Do([&] { options.CommandTail = TrimRight(ReadCommandTail(rt.platform.command_line)); });
+  rt.InstallTrap(traps.verbose);
+
+  const std::string& tail = options.CommandTail;
+  if (tail.empty() || tail == "?" || tail == "/?") ShowSyntax(rt);
+  RunSwitchTests(rt, options);
+  if (options.ShowSample) ShowSampleSettings(rt);
+  if (options.ShowCurrent) ShowCurrentSettings(rt, settings);
+  if (!options.DoTrash && !options.DoMsgLog && !options.DoAll) ShowSyntax(rt);
+  CheckRun(rt, traps, options, settings);
+  EndRun();
+}
+
+}  // namespace
+
+void RunSwitchTests(Runtime& rt, RunOptions& options) {
+  for (const SwitchTest& test : kSwitchTests) {
+    if (rt.Test([&] { return FindText(options.CommandTail, test.text) > 0; })) {
+      options.*test.flag = true;
+      if (!test.line.empty()) rt.console.PrintLine(test.line);
+    }
+  }
+  rt.console.debug_mode = options.DebugMode;
+}
+
+void ExtractPassword(Runtime& rt, std::string_view tail, Settings& settings) {
+  int start = 0, end = 0;
+  rt.Do([&] { start = FindText(tail, "/W") + 2; });
+  rt.Do([&] { end = FindText(start, tail, " "); });
+  if (end == 0) rt.Do([&] { end = FindText(start, tail, "/"); });
+  if (end == 0) end = static_cast<int>(tail.size()) + 1;
+  rt.Do([&] { settings.PoPass = SliceText(tail, start, end - start); });
+}
+
+int Korvel(Runtime& rt) {
+  TrapModes traps(rt.console);
+  try {
+    try {
+      Run(rt, traps);
+    } catch (const Failure& failure) {
+      rt.ReportUntrapped(failure.code);  // raised outside any statement guard
+    }
+  } catch (const EndOfRun&) {
+  }
+  rt.files.CloseAll();
+  rt.platform.console.Flush();
+  rt.platform.console.Restore();
+  return 0;
+}
+
+}  // namespace korvel

@@ -1,0 +1,63 @@
+#include "settings/read_setting.h"
+
+#include "text/text_ops.h"
+
+namespace korvel {
+namespace {
+
+constexpr int kLineWidth = 60;  // only this much of a line counts
+
+[[noreturn]] void SettingsFileMissing(Runtime& rt, bool probe_answered) {
+  rt.console.PrintText(kSettingsFile);
+  rt.console.PrintLine(" does not exist. Make sure the file is in the currnet directory");
+  rt.console.PrintLine(
+      "Run KORVEL.EXE again using /P to see an example of POSTKEEP.INI for KORVEL.EXE");
+  rt.console.PrintLine("Aborting KORVEL.EXE");
+  // The file deleted is the empty one the probe made or found. When the
+  // probe itself failed, the file may hold the administrator's settings,
+  // and it is left alone.
+  if (probe_answered) rt.Do([&] { rt.files.DeleteFile(kSettingsFile); });
+  EndRun();
+}
+
+[[noreturn]] void KeyNotFound(Runtime& rt, std::string_view key) {
+  rt.console.PrintText("Value for ");
+  rt.console.PrintText(key);
+  rt.console.PrintLine(" not found in POSTKEEP");
+  rt.console.PrintLine("Run KORVEL.EXE again using /P to view example settings for POSTKEEP.INI");
+  rt.console.PrintLine("                  or using /C to view current settings for POSTKEEP.INI");
+  EndRun();
+}
+
+}  // namespace
+
+std::string ReadSetting(Runtime& rt, std::string_view key, bool strict) {
+  bool probe_answered = false;
+  if (rt.Test([&] {
+        bool present = rt.files.ProbeTextFile(kSettingsFile);
+        probe_answered = true;
+        return !present;
+      })) {
+    SettingsFileMissing(rt, probe_answered);
+  }
+  int channel = 0;
+  rt.Do([&] { channel = rt.files.FreeChannel(); });
+  rt.Do([&] { rt.files.OpenRead(kSettingsFile, channel); });
+  bool found = false;
+  std::string value, line, prepared;
+  while (!rt.Test([&] { return rt.files.AtEnd(channel); })) {
+    rt.Do([&] { line = rt.files.ReadLine(channel); });
+    rt.Do([&] { prepared = Upper(TrimLeft(TrimRight(SliceText(line, 1, kLineWidth)))); });
+    if (rt.Test([&] { return FindText(prepared, key) > 0; })) {
+      int equals = 0;
+      rt.Do([&] { equals = FindText(prepared, "="); });
+      rt.Do([&] { value = SliceText(prepared, equals + 2, kLineWidth); });
+      found = true;
+    }
+  }
+  if (!found && strict) KeyNotFound(rt, key);
+  rt.Do([&] { rt.files.CloseChannel(channel); });
+  return value;
+}
+
+}  // namespace korvel

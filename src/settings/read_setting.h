@@ -1,0 +1,29 @@
+#ifndef KORVEL_SETTINGS_READ_SETTING_H_
+#define KORVEL_SETTINGS_READ_SETTING_H_
+
+#include <string>
+#include <string_view>
+
+#include "text/runtime.h"
+
+namespace korvel {
+
+constexpr std::string_view kSettingsFile = "POSTKEEP.INI";
+
+// The value of `key` (passed in capitals) in POSTKEEP.INI of the working
+// directory. The file is opened and read whole on every call. Each line is
+// cut to 60 characters, trimmed of blanks at its end and start and turned to
+// capitals; a line matches when the key stands anywhere in it, and its
+// value runs from the second character after its first "=" (from the second
+// character of the line when it has none). The last matching line wins; a
+// key with nothing after its "=" is found, with an empty value.
+//
+// Does not return when the file is missing or empty (its three-line message;
+// the empty file is deleted) or when `strict` is set and no line holds the
+// key (the key-not-found message): the run ends. Otherwise a key that no
+// line holds gives the empty text. File failures go to the trap in force.
+std::string ReadSetting(Runtime& rt, std::string_view key, bool strict);
+
+}  // namespace korvel
+
+#endif  // KORVEL_SETTINGS_READ_SETTING_H_

@@ -1,0 +1,206 @@
+#include "text/channels.h"
+
+#include "text/failure.h"
+#include "text/integers.h"
+#include "text/numbers.h"
+#include "text/text_ops.h"
+
+namespace korvel {
+namespace {
+
+constexpr std::size_t kBufferSize = 4096;
+constexpr char kCtrlZ = 26;
+
+}  // namespace
+
+Channels::~Channels() { CloseAll(); }
+
+int Channels::FreeChannel() const {
+  for (int channel = 1; channel <= kMaxChannel; ++channel) {
+    if (channels_[channel].mode == Mode::kClosed) return channel;
+  }
+  RaiseError(ErrorCode::kTooManyFiles);
+  return 0;
+}
+
+Channels::Channel& Channels::Open(int channel) {
+  if (channel < 1 || channel > kMaxChannel || channels_[channel].mode == Mode::kClosed) {
+    RaiseError(ErrorCode::kBadFileNameOrNumber);
+  }
+  return channels_[channel];
+}
+
+void Channels::CheckNewChannel(std::string_view name, int channel) const {
+  if (name.empty() || channel < 1 || channel > kMaxChannel) {
+    RaiseError(ErrorCode::kBadFileNameOrNumber);
+  }
+  if (channels_[channel].mode != Mode::kClosed) RaiseError(ErrorCode::kFileAlreadyOpen);
+}
+
+void Channels::OpenAs(std::string_view name, int channel, OpenMode open_mode, Mode mode) {
+  CheckNewChannel(name, channel);
+  FileHandle handle;
+  std::string full_name;
+  RaiseError(files_.Open(name, open_mode, handle, full_name));
+  if (mode == Mode::kWrite) {
+    for (const Channel& other : channels_) {
+      if (other.mode != Mode::kClosed && other.full_name == full_name) {
+        files_.Close(handle);
+        RaiseError(ErrorCode::kFileAlreadyOpen);
+      }
+    }
+  }
+  Channel& file = channels_[channel];
+  file = Channel{};
+  file.mode = mode;
+  file.full_name = std::move(full_name);
+  file.handle = handle;
+}
+
+void Channels::OpenRead(std::string_view name, int channel) {
+  OpenAs(name, channel, OpenMode::kRead, Mode::kRead);
+}
+
+void Channels::OpenWrite(std::string_view name, int channel) {
+  OpenAs(name, channel, OpenMode::kWrite, Mode::kWrite);
+}
+
+bool Channels::ProbeTextFile(std::string_view name) {
+  int channel = FreeChannel();
+  OpenAs(name, channel, OpenMode::kProbe, Mode::kProbe);
+  std::int32_t length = 0;
+  try {
+    length = FileLength(channel);
+  } catch (const Failure&) {
+    CloseChannel(channel);
+    throw;
+  }
+  CloseChannel(channel);
+  return length != 0;
+}
+
+std::int32_t Channels::FileLength(int channel) {
+  Channel& file = Open(channel);
+  if (file.mode == Mode::kWrite && !file.emptied) return Wrap32(std::int64_t(file.buffer.size()));
+  std::int64_t length = 0;
+  RaiseError(files_.Length(file.handle, length));
+  if (file.mode == Mode::kWrite) length += static_cast<std::int64_t>(file.buffer.size());
+  return Wrap32(length);
+}
+
+bool Channels::Fill(Channel& file) {
+  if (file.read_position < file.buffer.size()) return true;
+  if (file.source_exhausted) return false;
+  file.buffer.resize(kBufferSize);
+  std::size_t got = 0;
+  ErrorCode code = files_.Read(file.handle, file.buffer.data(), kBufferSize, got);
+  file.buffer.resize(code == ErrorCode::kNone ? got : 0);
+  file.read_position = 0;
+  RaiseError(code);
+  if (got == 0) file.source_exhausted = true;
+  return got != 0;
+}
+
+bool Channels::AtEnd(int channel) {
+  Channel& file = Open(channel);
+  if (file.mode != Mode::kRead) RaiseError(ErrorCode::kBadFileMode);
+  return !Fill(file) || file.buffer[file.read_position] == kCtrlZ;
+}
+
+std::string Channels::ReadLine(int channel) {
+  Channel& file = Open(channel);
+  if (file.mode != Mode::kRead || AtEnd(channel)) RaiseError(ErrorCode::kInputPastEndOfFile);
+  std::string line;
+  bool after_lone_lf = false;
+  while (Fill(file)) {
+    char c = file.buffer[file.read_position];
+    if (c == kCtrlZ) break;  // stays unread: the data ends here for good
+    ++file.read_position;
+    if (c == '\0') continue;
+    if (c == '\r' && !after_lone_lf) {
+      if (Fill(file) && file.buffer[file.read_position] == '\n') ++file.read_position;
+      break;
+    }
+    after_lone_lf = c == '\n';
+    line += c;
+  }
+  // The line is consumed either way, so that a reading loop moves on.
+  if (line.size() > kMaxTextLength) RaiseError(ErrorCode::kOutOfStringSpace);
+  return line;
+}
+
+void Channels::Discard(Channel& file) {
+  files_.Close(file.handle);
+  file = Channel{};
+}
+
+void Channels::Flush(Channel& file) {
+  ErrorCode code = ErrorCode::kNone;
+  if (!file.emptied) {
+    code = files_.Truncate(file.handle);
+    file.emptied = code == ErrorCode::kNone;
+  }
+  if (code == ErrorCode::kNone && !file.buffer.empty()) code = files_.Write(file.handle, file.buffer);
+  file.buffer.clear();
+  if (code != ErrorCode::kNone) {
+    Discard(file);
+    RaiseError(code);
+  }
+}
+
+void Channels::WriteText(int channel, std::string_view text) {
+  Channel& file = Open(channel);
+  if (file.mode != Mode::kWrite) RaiseError(ErrorCode::kBadFileMode);
+  file.buffer.append(text);
+  if (file.buffer.size() >= kBufferSize) Flush(file);
+}
+
+void Channels::WriteNumber(int channel, std::int32_t value) {
+  WriteText(channel, FormatNumber(value) + " ");
+}
+
+void Channels::WriteLine(int channel, std::string_view text) {
+  WriteText(channel, text);
+  WriteText(channel, "\r\n");
+}
+
+void Channels::CloseChannel(int channel) {
+  if (channel < 1 || channel > kMaxChannel || channels_[channel].mode == Mode::kClosed) return;
+  Channel& file = channels_[channel];
+  if (file.mode == Mode::kWrite) Flush(file);  // a failure has closed it
+  ErrorCode code = files_.Close(file.handle);
+  file = Channel{};
+  RaiseError(code);
+}
+
+void Channels::CloseAll() {
+  for (int channel = 1; channel <= kMaxChannel; ++channel) {
+    try {
+      CloseChannel(channel);
+    } catch (const Failure&) {
+      // The run is ending; what could not be written is lost.
+    }
+  }
+}
+
+void Channels::DeleteFile(std::string_view name) {
+  if (name.empty()) RaiseError(ErrorCode::kBadFileNameOrNumber);
+  std::vector<std::string> matches;
+  RaiseError(files_.Match(name, matches));
+  for (const std::string& full_name : matches) {
+    for (const Channel& file : channels_) {
+      if (file.mode != Mode::kClosed && file.full_name == full_name) {
+        RaiseError(ErrorCode::kFileAlreadyOpen);
+      }
+    }
+    RaiseError(files_.Remove(full_name));
+  }
+}
+
+int Channels::OpenCount() const {
+  int count = 0;
+  for (const Channel& file : channels_) count += file.mode != Mode::kClosed;
+  return count;
+}
+
+}  // namespace korvel

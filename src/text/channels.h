@@ -1,0 +1,108 @@
+#ifndef KORVEL_TEXT_CHANNELS_H_
+#define KORVEL_TEXT_CHANNELS_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace korvel {
+
+// The table of file channels, numbered 1 to 255, and the line files read
+// and written on them. Every operation raises its error code on failure and
+// leaves its destination as it was.
+//
+// Lines read end at CR; a LF right after the CR is consumed with it, a LF
+// anywhere else (and a CR right after such a LF) is part of the line. NUL
+// bytes are dropped. A Ctrl-Z byte (26) ends the data for good. Lines
+// written end with CR LF.
+class Channels {
+ public:
+  static constexpr int kMaxChannel = 255;
+
+  explicit Channels(FileSystem& files) : files_(files) {}
+  ~Channels();
+  Channels(const Channels&) = delete;
+  Channels& operator=(const Channels&) = delete;
+
+  // The lowest channel no file uses. 67 when all are in use.
+  int FreeChannel() const;
+
+  // Opens an existing file for reading. 52 for an empty name or a channel
+  // outside 1 to 255, 55 for a channel in use, then what the file system
+  // reports (53 missing, 76 no such directory, 75 or 70 refused, 64 a bad
+  // name, 53 no more files).
+  void OpenRead(std::string_view name, int channel);
+  // Opens a file for writing, creating it when missing. Its old content is
+  // discarded when the first bytes are written out, or at the close when
+  // nothing was. As OpenRead, but 55 also when the file is open on another
+  // channel, and 67 when no more files may be opened.
+  void OpenWrite(std::string_view name, int channel);
+
+  // Whether the file exists and holds at least one byte. A missing file is
+  // created with length 0, and an empty one stays: the caller deletes it.
+  // Raises what opening it for reading and writing raises (75 for a
+  // read-only file).
+  bool ProbeTextFile(std::string_view name);
+
+  // The length of the open file in bytes; for a file open for writing, what
+  // has been written so far. 52 when the channel is not open.
+  std::int32_t FileLength(int channel);
+
+  // The next line. 62 when nothing is left or the channel is open for
+  // writing; 52 when it is not open.
+  std::string ReadLine(int channel);
+  // True when no byte is left, or a Ctrl-Z is next. 54 for a channel open
+  // for writing, 52 for one not open.
+  bool AtEnd(int channel);
+
+  // Write the text unchanged, the number in printed form ("-7 ", " 7 "),
+  // or the text and CR LF. 54 for a channel open for reading, 52 for one
+  // not open. A failing write (61 disk full, 70, 75) closes the file and
+  // frees its channel, keeping what was written before.
+  void WriteText(int channel, std::string_view text);
+  void WriteNumber(int channel, std::int32_t value);
+  void WriteLine(int channel, std::string_view text);
+
+  // Writes out what is buffered and closes the file. A channel that is not
+  // open is ignored.
+  void CloseChannel(int channel);
+  // Closes every channel, ignoring failures: the end of a run.
+  void CloseAll();
+
+  // Deletes every ordinary file that matches `name` ("*" and "?" allowed),
+  // one after the other. 53 when none matches, 55 when a match is open on
+  // a channel, 75 when one is read-only; files deleted before a failure
+  // stay deleted. 52 for an empty name.
+  void DeleteFile(std::string_view name);
+
+  int OpenCount() const;
+
+ private:
+  enum class Mode { kClosed, kRead, kWrite, kProbe };
+  struct Channel {
+    Mode mode = Mode::kClosed;
+    std::string full_name;
+    FileHandle handle = -1;
+    std::string buffer;
+    std::size_t read_position = 0;  // into buffer
+    bool source_exhausted = false;  // nothing more to read from the file
+    bool emptied = false;           // written: the old content is cut
+  };
+
+  Channel& Open(int channel);  // 52 unless open
+  void CheckNewChannel(std::string_view name, int channel) const;
+  void OpenAs(std::string_view name, int channel, OpenMode open_mode, Mode mode);
+  bool Fill(Channel& file);  // a byte is buffered; false at the end
+  void Flush(Channel& file);
+  void Discard(Channel& file);
+
+  FileSystem& files_;
+  std::array<Channel, kMaxChannel + 1> channels_;  // [0] unused
+};
+
+}  // namespace korvel
+
+#endif  // KORVEL_TEXT_CHANNELS_H_

@@ -1,0 +1,11 @@
+#include "text/failure.h"
+
+namespace korvel {
+
+void RaiseError(ErrorCode code) {
+  if (code != ErrorCode::kNone) throw Failure{code};
+}
+
+void EndRun() { throw EndOfRun{}; }
+
+}  // namespace korvel

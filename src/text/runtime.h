@@ -1,0 +1,99 @@
+#ifndef KORVEL_TEXT_RUNTIME_H_
+#define KORVEL_TEXT_RUNTIME_H_
+
+#include <utility>
+
+#include "platform/platform.h"
+#include "text/channels.h"
+#include "text/console.h"
+#include "text/failure.h"
+
+namespace korvel {
+
+// The state of one run: the platform, the console, the channel table and
+// the error trap in force. main() makes one over the POSIX platform; each
+// test makes its own over fakes.
+//
+// The statement guards are the error trap's way in. A primitive that fails
+// raises its code; the operation that called it wraps each statement that
+// can fail in Do or Test, which hand the code to the trap in force. When
+// the trap lets the run go on, the rest of that statement is abandoned
+// (a destination not yet assigned keeps its value) and the next statement
+// runs.
+class Runtime {
+ public:
+  explicit Runtime(Platform& platform)
+      : platform(platform), console(platform.console), files(platform.files) {}
+
+  // One statement.
+  template <class Statement>
+  void Do(Statement&& statement) {
+    try {
+      std::forward<Statement>(statement)();
+    } catch (const Failure& failure) {
+      Trapped(failure.code);
+    }
+  }
+
+  // The test of a decision or loop. A test that fails counts as true once
+  // the trap lets the run go on: a decision takes its guarded branch, a
+  // loop that repeats until its test holds ends.
+  template <class Condition>
+  bool Test(Condition&& condition) {
+    try {
+      return std::forward<Condition>(condition)();
+    } catch (const Failure& failure) {
+      Trapped(failure.code);
+      return true;
+    }
+  }
+
+  // Replaces the trap mode in force; it stays until the next one.
+  void InstallTrap(TrapMode& mode) { trap_ = &mode; }
+
+  // Ends the run on behalf of a failure that no trap mode catches: one
+  // raised before a mode is installed, or while the trap itself runs. It
+  // writes a line end, the code's message and where it arose, and a line
+  // end; on a screen with a keyboard it asks for a key first.
+  [[noreturn]] void ReportUntrapped(ErrorCode code);
+
+  Platform& platform;
+  Console console;
+  Channels files;
+
+ private:
+  void Trapped(ErrorCode code);
+
+  TrapMode* trap_ = nullptr;
+  bool in_trap_ = false;
+};
+
+// The test of a loop that repeats while its test holds. A failing test
+// counts as true, as any test does, and the body runs; a test that fails on
+// two passes in a row leaves the loop, so that a loop over a channel that
+// never opened still comes to its end.
+class WhileLoop {
+ public:
+  explicit WhileLoop(Runtime& runtime) : runtime_(runtime) {}
+
+  template <class Condition>
+  bool operator()(Condition&& condition) {
+    bool failed = true;
+    bool holds = runtime_.Test([&] {
+      bool result = std::forward<Condition>(condition)();
+      failed = false;
+      return result;
+    });
+    if (failed && failed_before_) return false;
+    failed_before_ = failed;
+    return holds;
+  }
+
+ private:
+  Runtime& runtime_;
+  bool failed_before_ = false;
+};
+
+}  // namespace korvel
+
+#endif  // KORVEL_TEXT_RUNTIME_H_

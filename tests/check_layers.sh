@@ -1,0 +1,29 @@
+#!/bin/sh
+# Each room may include only itself and the rooms below it:
+# run > checks > postoffice > settings > text > platform.
+src=${1:-src}
+status=0
+allowed() {
+  case $1 in
+    platform) echo "platform" ;;
+    text) echo "platform text" ;;
+    settings) echo "platform text settings" ;;
+    postoffice) echo "platform text settings postoffice" ;;
+    checks) echo "platform text settings postoffice checks" ;;
+    run) echo "platform text settings postoffice checks run" ;;
+  esac
+}
+for room in platform text settings postoffice checks run; do
+  ok=$(allowed $room)
+  for file in "$src/$room"/*; do
+    case $file in *_test.cc) continue ;; esac
+    for used in $(sed -n 's/^#include "\([a-z]*\)\/.*/\1/p' "$file" | sort -u); do
+      case " $ok " in
+        *" $used "*) ;;
+        *) echo "$file includes $used/, a room above $room/"; status=1 ;;
+      esac
+    done
+  done
+done
+[ $status -eq 0 ] && echo "rooms include only lower rooms"
+exit $status
