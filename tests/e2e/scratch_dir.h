@@ -1,0 +1,60 @@
+#ifndef KORVEL_TESTS_E2E_SCRATCH_DIR_H_
+#define KORVEL_TESTS_E2E_SCRATCH_DIR_H_
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvel::e2e {
+
+// A scratch directory with two rooms: work/, the working directory of the
+// program under test, and bin/, for fake programs and their logs.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  std::string work() const { return root_ + "/work"; }
+  std::string bin() const { return root_ + "/bin"; }
+
+  void Write(const std::string& name, const std::string& content) const;  // in work/
+  std::string Read(const std::string& name) const;                        // "" when missing
+  bool Exists(const std::string& name) const;
+  // Names in work/, sorted.
+  std::vector<std::string> List() const;
+  // An executable shell script in bin/ (or wherever `path` points).
+  std::string WriteScript(const std::string& name, const std::string& body) const;
+
+ private:
+  std::string root_;
+};
+
+struct RunResult {
+  std::string out;  // standard output, byte for byte
+  std::string err;
+  int status = -1;
+};
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Runs `program` in dir.work() with `args`, standard input read from
+// `input`, and an environment of PATH (bin/ first), HOME and `environment`.
+RunResult Run(const ScratchDir& dir, const std::string& program,
+              const std::vector<std::string>& args, const std::string& input = "",
+              const Environment& environment = {});
+
+// The same for the built korvel.
+RunResult RunKorvel(const ScratchDir& dir, const std::vector<std::string>& args,
+                    const std::string& input = "", const Environment& environment = {});
+
+// Lines, each ended by CR LF.
+std::string Lines(std::initializer_list<std::string> lines);
+
+// What every run writes first, redirected: the banner.
+std::string Banner();
+
+}  // namespace korvel::e2e
+
+#endif  // KORVEL_TESTS_E2E_SCRATCH_DIR_H_
