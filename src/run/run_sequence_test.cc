@@ -1,0 +1,134 @@
+#include "run/run_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include "text/test_support.h"
+
+namespace korvel {
+namespace {
+
+TEST(SwitchTests, SetFlagsWhereverTheirTextStands) {
+  struct Row {
+    std::string_view tail;
+    bool debug, all, admin, trash, msglog, current, sample, password;
+  };
+  const Row rows[] = {
+      {"/D", true, false, false, false, false, false, false, false},
+      {"/ADMINONLY", false, false, true, false, false, false, false, false},
+      {"/ALL/M/T", false, true, false, true, true, false, false, false},
+      {"/TRASH", false, false, false, true, false, false, false, false},
+      {"/W/T/C", false, false, false, true, false, true, false, true},
+      {"/WSECRET/PX", false, false, false, false, false, false, true, true},
+      {"HELLO", false, false, false, false, false, false, false, false},
+  };
+  for (const Row& row : rows) {
+    TestRun run;
+    RunOptions options;
+    options.CommandTail = row.tail;
+    RunSwitchTests(run.rt, options);
+    EXPECT_EQ(options.DebugMode, row.debug) << row.tail;
+    EXPECT_EQ(options.DoAll, row.all) << row.tail;
+    EXPECT_EQ(options.AdminOnly, row.admin) << row.tail;
+    EXPECT_EQ(options.DoTrash, row.trash) << row.tail;
+    EXPECT_EQ(options.DoMsgLog, row.msglog) << row.tail;
+    EXPECT_EQ(options.ShowCurrent, row.current) << row.tail;
+    EXPECT_EQ(options.ShowSample, row.sample) << row.tail;
+    EXPECT_EQ(options.PasswordOnCommandLine, row.password) << row.tail;
+    EXPECT_EQ(run.rt.console.debug_mode, row.debug) << row.tail;
+  }
+}
+
+TEST(SwitchTests, WriteTheirLinesInTableOrder) {
+  TestRun run;
+  RunOptions options;
+  options.CommandTail = "/M /T /ALL /D";
+  RunSwitchTests(run.rt, options);
+  EXPECT_EQ(run.output(), Lines({"Debug Mode Activated", "Will do full check.",
+                                 "Will do Trash Log Folder Check",
+                                 "Will do Message Log Folder Check"}));
+}
+
+TEST(ExtractPassword, RunsToABlankElseASlashElseTheEnd) {
+  struct Row {
+    std::string_view tail, password;
+  };
+  const Row rows[] = {
+      {"/ALL /WSECRET", "SECRET"},
+      {"/WSECRET /ALL", "SECRET"},
+      {"/WSECRET/T", "SECRET"},
+      {"/WSE/CRET /ALL", "SE/CRET"},
+      {"/WSECRET/T /ALL", "SECRET/T"},
+      {"/ALL /W", ""},
+      {"/W /ALL", ""},
+      {"/W/ALL", ""},
+      {"/ALL /W SECRET", ""},
+      {"/WA/WB", "A"},
+  };
+  for (const Row& row : rows) {
+    TestRun run;
+    Settings settings;
+    settings.PoPass = "unchanged";
+    ExtractPassword(run.rt, row.tail, settings);
+    EXPECT_EQ(settings.PoPass, row.password) << row.tail;
+  }
+}
+
+// A whole run over the fakes, with no trap in force until the run installs one.
+struct KorvelRun {
+  FakePlatform fake;
+  Runtime rt{fake.platform};
+  const std::string& output() const { return fake.console.output; }
+  std::string Run(std::string command_line) {
+    fake.platform.command_line = std::move(command_line);
+    EXPECT_EQ(Korvel(rt), 0);
+    return output();
+  }
+};
+
+TEST(Korvel, EveryRunDeletesCcmailExpFirst) {
+  KorvelRun run;
+  run.Run("/P");
+  EXPECT_EQ(run.fake.processes.commands,
+            std::vector<std::string>{"IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL"});
+}
+
+TEST(Korvel, FailingInterpreterAtStartUpIsReportedUntrapped) {
+  KorvelRun run;
+  run.fake.processes.result = ErrorCode::kOutOfMemory;
+  std::string out = run.Run("/P");
+  EXPECT_NE(out.find("\r\nOut of memory in module KORVEL during start-up\r\n"), std::string::npos);
+  EXPECT_EQ(out.find("format of POSTKEEP.INI"), std::string::npos);
+}
+
+TEST(Korvel, SyntaxScreenWaitsForOneKeyBeforeItsSecondHalf) {
+  KorvelRun run;
+  run.fake.console.keys = 1;
+  std::string out = run.Run("");
+  EXPECT_EQ(run.fake.console.keys_read, 1);
+  std::size_t prompt = out.find("Press any key to continue.....\r\n");
+  ASSERT_NE(prompt, std::string::npos);
+  EXPECT_NE(out.find("KORVEL.EXE requires", prompt), std::string::npos);
+  EXPECT_EQ(run.fake.console.transcript.find("{clear}"), 0u);
+}
+
+TEST(Korvel, EndOfTheRunClosesEveryChannelAndRestoresTheTerminal) {
+  KorvelRun run;
+  run.fake.files.Put("POSTKEEP.INI", "PONAME = A\r\n");
+  run.Run("/ALL");  // ends inside the lookup of POPATH with its file open
+  EXPECT_EQ(run.fake.files.OpenHandles(), 0);
+  EXPECT_EQ(run.fake.console.restores, 1);
+  EXPECT_EQ(run.fake.console.flushed, run.output().size());
+}
+
+TEST(Korvel, BannerIsRedRuleWhiteTextRedRuleThenGrey) {
+  KorvelRun run;
+  run.Run("/P");
+  const std::string rule(80, '\xC4');
+  std::string banner_start = "{clear}{colour 4,0}" + rule + "{colour 15,0}\r\n";
+  EXPECT_EQ(run.fake.console.transcript.rfind(banner_start, 0), 0u);
+  std::string banner_end = "file.\r\n{colour 4,0}" + rule + "{colour 7,0}\r\n";
+  EXPECT_NE(run.fake.console.transcript.find(banner_end), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvel
