@@ -123,6 +123,14 @@ RunResult RunKorvel(const ScratchDir& dir, const std::vector<std::string>& args,
   return Run(dir, KORVEL_BINARY, args, input, environment);
 }
 
+std::string FakeComspec(const ScratchDir& dir, bool carry_out) {
+  std::string body = "printf '%s\\n' \"$2\" >> '" + dir.bin() + "/commands.log'\n";
+  if (carry_out) body += std::string("exec '") + KORVEL_CMD_BINARY + "' \"$@\"\n";
+  return dir.WriteScript("fake-comspec", body);
+}
+
+std::string CommandLog(const ScratchDir& dir) { return dir.Read("../bin/commands.log"); }
+
 std::string Lines(std::initializer_list<std::string> lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\r\n";

@@ -49,6 +49,12 @@ RunResult Run(const ScratchDir& dir, const std::string& program,
 RunResult RunKorvel(const ScratchDir& dir, const std::vector<std::string>& args,
                     const std::string& input = "", const Environment& environment = {});
 
+// A command interpreter for COMSPEC that appends each line it is given to
+// bin/commands.log; with `carry_out` it then has the bundled interpreter
+// carry the line out.
+std::string FakeComspec(const ScratchDir& dir, bool carry_out = true);
+std::string CommandLog(const ScratchDir& dir);
+
 // Lines, each ended by CR LF.
 std::string Lines(std::initializer_list<std::string> lines);
 

@@ -6,14 +6,6 @@
 namespace korvel::e2e {
 namespace {
 
-// A command interpreter that logs each line it is given, then has the
-// bundled interpreter carry it out.
-std::string FakeComspec(const ScratchDir& dir) {
-  return dir.WriteScript("fake-comspec",
-                         "printf '%s\\n' \"$2\" >> '" + dir.bin() + "/commands.log'\nexec '" +
-                             KORVEL_CMD_BINARY + "' \"$@\"\n");
-}
-
 std::string SyntaxBeforeKey() {
   return Banner() + "\r\n" +
          Lines({" ", "           /T,/M or /ALL must be specified in the commmand line", " ",
@@ -130,7 +122,7 @@ TEST(StartUp, DeletesCcmailExpThroughTheInterpreterOnEveryRun) {
   RunResult run = RunKorvel(dir, {"/P"}, "", {{"COMSPEC", FakeComspec(dir)}});
   EXPECT_FALSE(dir.Exists("ccmail.exp"));
   EXPECT_TRUE(dir.Exists("KEEP.EXP"));
-  EXPECT_EQ(dir.Read("../bin/commands.log"), "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL\n");
+  EXPECT_EQ(CommandLog(dir), "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL\n");
 }
 
 TEST(StartUp, WithoutComspecTheBundledInterpreterDeletesCcmailExp) {
