@@ -11,13 +11,20 @@ TEST(DosPatternMatches, MatchesNameAndExtensionApartWithoutRegardToCase) {
     bool matches;
   };
   const Row rows[] = {
-      {"CCMAIL.EXP", "ccmail.exp", true}, {"CCMAIL.EXP", "CCMAIL.EXPX", false},
-      {"*.TMP", "names.tmp", true},       {"*.TMP", "names.txt", false},
-      {"*.*", "README", true},            {"*.*", "a.b", true},
-      {"*", "README", true},              {"*", "a.b", false},
-      {"A?C", "abc", true},               {"A?C", "ac", false},
-      {"FILE?.TXT", "FILE.TXT", true},    {"FILE?.TXT", "FILE12.TXT", false},
-      {"MSG*.RPT", "msglog.rpt", true},   {"\x81.TXT", "\x81.txt", true},
+      {"CCMAIL.EXP", "ccmail.exp", true},
+      {"CCMAIL.EXP", "CCMAIL.EXPX", false},
+      {"*.TMP", "names.tmp", true},
+      {"*.TMP", "names.txt", false},
+      {"*.*", "README", true},
+      {"*.*", "a.b", true},
+      {"*", "README", true},
+      {"*", "a.b", false},
+      {"A?C", "abc", true},
+      {"A?C", "ac", false},
+      {"FILE?.TXT", "FILE.TXT", true},
+      {"FILE?.TXT", "FILE12.TXT", false},
+      {"MSG*.RPT", "msglog.rpt", true},
+      {"\x81.TXT", "\x81.txt", true},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(DosPatternMatches(row.pattern, row.name), row.matches)

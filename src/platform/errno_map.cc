@@ -27,10 +27,8 @@ constexpr Row kRows[] = {
      E::kPathFileAccessError},
     {EISDIR, E::kPathFileAccessError, E::kPathFileAccessError, E::kPathFileAccessError,
      E::kPathFileAccessError},
-    {EROFS, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied,
-     E::kPermissionDenied},
-    {EBUSY, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied,
-     E::kPermissionDenied},
+    {EROFS, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied},
+    {EBUSY, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied},
     {ETXTBSY, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied,
      E::kPermissionDenied},
     {EAGAIN, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied,
@@ -49,8 +47,7 @@ constexpr Row kRows[] = {
     {ENODEV, E::kDeviceUnavailable, E::kDeviceUnavailable, E::kDeviceUnavailable,
      E::kDeviceUnavailable},
     {ENOMEDIUM, E::kDiskNotReady, E::kDiskNotReady, E::kDiskNotReady, E::kDiskNotReady},
-    {EMEDIUMTYPE, E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError,
-     E::kDiskMediaError},
+    {EMEDIUMTYPE, E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError},
 };
 
 }  // namespace
@@ -59,10 +56,14 @@ ErrorCode ErrorFromErrno(int error_number, FileOperation operation) {
   for (const Row& row : kRows) {
     if (row.error_number != error_number) continue;
     switch (operation) {
-      case FileOperation::kOpenRead: return row.open_read;
-      case FileOperation::kOpenWrite: return row.open_write;
-      case FileOperation::kTransfer: return row.transfer;
-      case FileOperation::kDelete: return row.remove;
+      case FileOperation::kOpenRead:
+        return row.open_read;
+      case FileOperation::kOpenWrite:
+        return row.open_write;
+      case FileOperation::kTransfer:
+        return row.transfer;
+      case FileOperation::kDelete:
+        return row.remove;
     }
   }
   return ErrorCode::kDeviceIOError;

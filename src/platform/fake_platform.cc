@@ -142,7 +142,9 @@ std::string FakeFileSystem::StoredName(std::string_view name) const {
   return it == files_.end() ? std::string() : it->second.name;
 }
 
-void FakeFileSystem::SetReadOnly(std::string_view name) { files_.at(DosUpper(name)).read_only = true; }
+void FakeFileSystem::SetReadOnly(std::string_view name) {
+  files_.at(DosUpper(name)).read_only = true;
+}
 
 void FakeFileSystem::Fail(FileCall call, std::string_view name, ErrorCode code) {
   failures_[{call, DosUpper(name)}] = code;

@@ -46,8 +46,7 @@ class FakeFileSystem : public FileSystem {
  public:
   ErrorCode Open(std::string_view name, OpenMode mode, FileHandle& handle,
                  std::string& full_name) override;
-  ErrorCode Read(FileHandle handle, char* buffer, std::size_t size,
-                 std::size_t& got) override;
+  ErrorCode Read(FileHandle handle, char* buffer, std::size_t size, std::size_t& got) override;
   ErrorCode Write(FileHandle handle, std::string_view bytes) override;
   ErrorCode Truncate(FileHandle handle) override;
   ErrorCode Length(FileHandle handle, std::int64_t& length) override;

@@ -33,12 +33,11 @@ class FileSystem {
   // directory), 75 (refused, or a directory's name), 70 (locked or
   // write-protected), 64 (a name the system rejects), 53 or 67 (no further
   // file may be opened, for reading or otherwise) and 67 (directory full).
-  virtual ErrorCode Open(std::string_view name, OpenMode mode,
-                         FileHandle& handle, std::string& full_name) = 0;
+  virtual ErrorCode Open(std::string_view name, OpenMode mode, FileHandle& handle,
+                         std::string& full_name) = 0;
 
   // Reads up to `size` bytes; `got` is 0 at the end of the file.
-  virtual ErrorCode Read(FileHandle handle, char* buffer, std::size_t size,
-                         std::size_t& got) = 0;
+  virtual ErrorCode Read(FileHandle handle, char* buffer, std::size_t size, std::size_t& got) = 0;
   // Writes all of `bytes` at the current position. 61 on a full disk.
   virtual ErrorCode Write(FileHandle handle, std::string_view bytes) = 0;
   // Cuts the file to length 0; the position returns to its start.
@@ -51,8 +50,7 @@ class FileSystem {
   // wildcards "*" and "?"), in name order. Hidden files (a name starting
   // with ".") and directories never match. 53 when nothing matches, also
   // when the directory is missing.
-  virtual ErrorCode Match(std::string_view pattern,
-                          std::vector<std::string>& full_names) = 0;
+  virtual ErrorCode Match(std::string_view pattern, std::vector<std::string>& full_names) = 0;
   // Deletes a file that Match named. 75 for a read-only file.
   virtual ErrorCode Remove(const std::string& full_name) = 0;
 };

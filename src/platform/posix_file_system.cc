@@ -87,9 +87,15 @@ ErrorCode PosixFileSystem::Open(std::string_view name, OpenMode mode, FileHandle
   std::string path = Join(split.directory, entry);
   int flags = O_CLOEXEC;
   switch (mode) {
-    case OpenMode::kRead: flags |= O_RDONLY; break;
-    case OpenMode::kWrite: flags |= O_WRONLY | O_CREAT; break;
-    case OpenMode::kProbe: flags |= O_RDWR | O_CREAT; break;
+    case OpenMode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::kWrite:
+      flags |= O_WRONLY | O_CREAT;
+      break;
+    case OpenMode::kProbe:
+      flags |= O_RDWR | O_CREAT;
+      break;
   }
   int fd = open(path.c_str(), flags, 0666);
   if (fd < 0) return ErrorFromErrno(errno, operation);

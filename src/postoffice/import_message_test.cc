@@ -12,8 +12,10 @@ std::string Report(const std::array<std::string, 4>& admins) {
   Settings s;
   s.AdminNames = admins;
   WriteAdminReport(run.rt, "ADMIN.RPT", s,
-                   {"Veldrane", "Subject: 0 user(s) are over limit of 2000 KBytes.",
-                    {"body one", ""}, "MAILBOX.RPT"});
+                   {"Veldrane",
+                    "Subject: 0 user(s) are over limit of 2000 KBytes.",
+                    {"body one", ""},
+                    "MAILBOX.RPT"});
   return run.fake.files.Contents("ADMIN.RPT");
 }
 
@@ -46,15 +48,15 @@ TEST(WriteUserWarning, IncludesTheUserTextOrSaysThereIsNone) {
                      {"Veldrane", "Oakhurst, Tamsin Bartholomew",
                       "Subject: Your mailbox size is 2500 KBytes. The limit is 2000 KBytes.",
                       "KORVEL.TXT", missing});
-    std::string tail = missing ? Lines({std::string(42, ' '),
-                                        "No message was prepared by the Administrator."})
-                               : Lines({"Include: KORVEL.TXT"});
-    EXPECT_EQ(run.fake.files.Contents("KV_USER.RPT"),
-              Lines({"Message: ", "From: Veldrane", "To: Oakhurst, Tamsin Bartholomew",
-                     "Priority: URGENT",
-                     "Subject: Your mailbox size is 2500 KBytes. The limit is 2000 KBytes.",
-                     "Contents:"}) +
-                  tail)
+    std::string tail =
+        missing ? Lines({std::string(42, ' '), "No message was prepared by the Administrator."})
+                : Lines({"Include: KORVEL.TXT"});
+    EXPECT_EQ(
+        run.fake.files.Contents("KV_USER.RPT"),
+        Lines(
+            {"Message: ", "From: Veldrane", "To: Oakhurst, Tamsin Bartholomew", "Priority: URGENT",
+             "Subject: Your mailbox size is 2500 KBytes. The limit is 2000 KBytes.", "Contents:"}) +
+            tail)
         << "missing " << missing;
     EXPECT_EQ(run.fake.files.OpenHandles(), 0);
   }

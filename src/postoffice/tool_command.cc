@@ -29,12 +29,11 @@ ToolCommand ExportCommand(const Settings& s) {
 }
 
 ToolCommand ChkstatAllCommand(const Settings& s) {
-  return MakeToolCommand(s, "CHKSTAT", " MESSAGES/ALL > MESSAGE.TMP",
-                         " MESSAGES/ALL > MESSAGE.TMP", "  ");
+  return MakeToolCommand(s, "CHKSTAT", " MESSAGES/ALL > MESSAGE.TMP", " MESSAGES/ALL > MESSAGE.TMP",
+                         "  ");
 }
 
-ToolCommand ImportCommand(const Settings& s, std::string_view message_file,
-                          bool redirect_to_nul) {
+ToolCommand ImportCommand(const Settings& s, std::string_view message_file, bool redirect_to_nul) {
   RequirePlainValue(message_file);
   std::string file = Join({" @", message_file});
   return MakeToolCommand(s, "IMPORT", redirect_to_nul ? file + " > NUL" : file, file);

@@ -61,7 +61,9 @@ TEST(RunTool, RunsTheLineAfterFlushingTheConsole) {
   TestRun run;
   run.rt.console.PrintText("before");
   std::size_t flushed_at_start = 0;
-  run.fake.processes.action = [&](const std::string&) { flushed_at_start = run.fake.console.flushed; };
+  run.fake.processes.action = [&](const std::string&) {
+    flushed_at_start = run.fake.console.flushed;
+  };
   RunTool(run.rt, "EXPORT A B C");
   EXPECT_EQ(run.fake.processes.commands, std::vector<std::string>{"EXPORT A B C"});
   EXPECT_EQ(flushed_at_start, 6u);

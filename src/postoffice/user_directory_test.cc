@@ -15,8 +15,9 @@ TEST(ExportNames, ShowsOneBlankLineOrFiveInDebugMode) {
   TestRun quiet;
   ExportNames(quiet.rt, s);
   EXPECT_EQ(quiet.output(), " \r\n");
-  EXPECT_EQ(quiet.fake.processes.commands,
-            std::vector<std::string>{"EXPORT MAIN SECRET M:\\CCDATA @NAMES.TMP  DIRECTORY/LL/LR > NUL"});
+  EXPECT_EQ(
+      quiet.fake.processes.commands,
+      std::vector<std::string>{"EXPORT MAIN SECRET M:\\CCDATA @NAMES.TMP  DIRECTORY/LL/LR > NUL"});
 
   TestRun debug;
   debug.rt.console.debug_mode = true;
@@ -42,7 +43,9 @@ const std::string kNames =
     "Comments: Oakhurst, Tamsin Bartholomew-Jones\r\n"
     "Name: Oakhurst, Tamsin Bartholomew-Jones\r\n"
     "Name:   castellan, leopold ambrose frederick  \r\n"
-    "Name: " + std::string(60, 'L') + "\r\n"
+    "Name: " +
+    std::string(60, 'L') +
+    "\r\n"
     "Alias Name: Merriman, Patricia Ann Louise\r\n";
 
 TEST(ResolveFullName, FirstLineHoldingNameAndTheNameWins) {

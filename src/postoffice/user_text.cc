@@ -48,10 +48,9 @@ bool ProbeSizeCheckText(Runtime& rt) {
 }
 
 bool ProbeMsgLogText(Runtime& rt, std::string_view msg_log_days) {
-  return ProbeUserText(
-      rt, "msglog.txt", "msglog.txt",
-      {"MSGLOG.TXT does not exist. This file contains the message that is sent"},
-      {"to a user if their Message Log is over ", msg_log_days, " messages."});
+  return ProbeUserText(rt, "msglog.txt", "msglog.txt",
+                       {"MSGLOG.TXT does not exist. This file contains the message that is sent"},
+                       {"to a user if their Message Log is over ", msg_log_days, " messages."});
 }
 
 bool ProbeTrashText(Runtime& rt, std::string_view trash_days) {

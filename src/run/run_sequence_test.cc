@@ -43,9 +43,9 @@ TEST(SwitchTests, WriteTheirLinesInTableOrder) {
   RunOptions options;
   options.CommandTail = "/M /T /ALL /D";
   RunSwitchTests(run.rt, options);
-  EXPECT_EQ(run.output(), Lines({"Debug Mode Activated", "Will do full check.",
-                                 "Will do Trash Log Folder Check",
-                                 "Will do Message Log Folder Check"}));
+  EXPECT_EQ(run.output(),
+            Lines({"Debug Mode Activated", "Will do full check.", "Will do Trash Log Folder Check",
+                   "Will do Message Log Folder Check"}));
 }
 
 TEST(ExtractPassword, RunsToABlankElseASlashElseTheEnd) {

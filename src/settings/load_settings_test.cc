@@ -53,8 +53,10 @@ TEST(LoadSettings, FirstMissingKeyInLoadOrderEndsTheRunBeforeAnyEcho) {
   struct Row {
     std::string_view removed, named;
   };
-  const Row rows[] = {{"POPATH", "POPATH"},         {"ADMIN3", "ADMIN3"},
-                      {"MSGLOGDAYS", "MSGLOGDAYS"}, {"TRASHDAYS", "TRASHDAYS"},
+  const Row rows[] = {{"POPATH", "POPATH"},
+                      {"ADMIN3", "ADMIN3"},
+                      {"MSGLOGDAYS", "MSGLOGDAYS"},
+                      {"TRASHDAYS", "TRASHDAYS"},
                       {"MAILBOXSIZELIMIT", "MAILBOXSIZELIMIT"}};
   for (const Row& row : rows) {
     TestRun run;
@@ -77,9 +79,15 @@ TEST(LoadSettings, SizeLimitIsTrimmedParsedAndRoundedToEven) {
     std::vector<ErrorCode> codes;
   };
   const Row rows[] = {
-      {"12.5", 12, {}},   {"13.5", 14, {}},    {"&H1F", 31, {}},  {"-5", -5, {}},
-      {"0.4", 0, {}},     {"ABC", 0, {}},      {"2 000", 2000, {}},
-      {"1E10", 0, {ErrorCode::kOverflow}},     {"12.5%", 0, {ErrorCode::kTypeMismatch}},
+      {"12.5", 12, {}},
+      {"13.5", 14, {}},
+      {"&H1F", 31, {}},
+      {"-5", -5, {}},
+      {"0.4", 0, {}},
+      {"ABC", 0, {}},
+      {"2 000", 2000, {}},
+      {"1E10", 0, {ErrorCode::kOverflow}},
+      {"12.5%", 0, {ErrorCode::kTypeMismatch}},
   };
   for (const Row& row : rows) {
     TestRun run;
@@ -126,16 +134,16 @@ TEST(ValidateSettings, MissingParametersExample) {
   TestRun run;
   Settings s;
   EXPECT_TRUE(run.Ends([&] { ValidateSettings(run.rt, s); }));
-  EXPECT_EQ(run.output(),
-            Lines({" ", "All parameters are not present in the POSTKEEP.INI file.",
-                   "This is an example of a POSTKEEP.INI file.", "PONAME = <PONAME>",
-                   "POPATH = <POPATH>", "POPASS = <POPASS>",
-                   "MAILBOXSIZELIMIT = ##                 (in Kbytes.)",
-                   "Trashdays        = 10", "MsgLogDays       = 10", "ADMIN1 = Pat Merriman",
-                   "ADMIN2 = Lee Castellan", "ADMIN3 = Tam Oakhurst", "ADMIN4 = ....", " ",
-                   "Only four Admins names supported, if you wish to have anymore then use a",
-                   "mailing list.  If no Administrators are specified in the POSTKEEP.INI file",
-                   "then all mail is addressed to the Administrator on the local Post Office."}));
+  EXPECT_EQ(
+      run.output(),
+      Lines({" ", "All parameters are not present in the POSTKEEP.INI file.",
+             "This is an example of a POSTKEEP.INI file.", "PONAME = <PONAME>", "POPATH = <POPATH>",
+             "POPASS = <POPASS>", "MAILBOXSIZELIMIT = ##                 (in Kbytes.)",
+             "Trashdays        = 10", "MsgLogDays       = 10", "ADMIN1 = Pat Merriman",
+             "ADMIN2 = Lee Castellan", "ADMIN3 = Tam Oakhurst", "ADMIN4 = ....", " ",
+             "Only four Admins names supported, if you wish to have anymore then use a",
+             "mailing list.  If no Administrators are specified in the POSTKEEP.INI file",
+             "then all mail is addressed to the Administrator on the local Post Office."}));
 }
 
 TEST(ShowCurrentSettings, AbsentKeysShowEmptyAndTheRunEnds) {
@@ -143,13 +151,13 @@ TEST(ShowCurrentSettings, AbsentKeysShowEmptyAndTheRunEnds) {
   run.fake.files.Put("POSTKEEP.INI", "poname = main office\r\n");
   Settings s;
   EXPECT_TRUE(run.Ends([&] { ShowCurrentSettings(run.rt, s); }));
-  EXPECT_EQ(run.output(),
-            Lines({"", "\xFE These are the current settings for POSTKEEP.INI", "",
-                   "     PONAME      = MAIN OFFICE", "     POPATH      = ",
-                   "     POPASS      = ********", "", "     [KORVEL.EXE]", "     ADMIN1 = ",
-                   "     ADMIN2 = ", "     ADMIN3 = ", "     ADMIN4 = ",
-                   "     MAILBOXSIZELIMIT = 0 KBytes", "     MSGLOGDAYS       =  Days",
-                   "     TRASHDAYS        =  Days", ""}));
+  EXPECT_EQ(
+      run.output(),
+      Lines({"", "\xFE These are the current settings for POSTKEEP.INI", "",
+             "     PONAME      = MAIN OFFICE", "     POPATH      = ", "     POPASS      = ********",
+             "", "     [KORVEL.EXE]", "     ADMIN1 = ", "     ADMIN2 = ", "     ADMIN3 = ",
+             "     ADMIN4 = ", "     MAILBOXSIZELIMIT = 0 KBytes", "     MSGLOGDAYS       =  Days",
+             "     TRASHDAYS        =  Days", ""}));
 }
 
 TEST(ShowCurrentSettings, ValueIsCutAtTheSixtiethColumnOfItsLine) {

@@ -8,15 +8,15 @@ namespace korvel {
 namespace {
 
 struct LookupRow {
-  std::string_view contents;
+  std::string contents;
   std::string_view key;
-  std::string_view value;
+  std::string value;
   bool found;
 };
 
 TEST(ReadSetting, MatchingRules) {
   const std::string far_key = std::string(55, ' ') + "PONAME = X\r\n";
-  const std::string long_value = "PONAME = " + std::string(70, 'v') + "\r\n";
+  const std::string long_value = "PONAME = " + std::string(70, 'V') + "\r\n";
   const LookupRow rows[] = {
       {"trashdays = 10\r\n", "TRASHDAYS", "10", true},
       {"POName = Main Office\r\n", "PONAME", "MAIN OFFICE", true},
@@ -33,7 +33,7 @@ TEST(ReadSetting, MatchingRules) {
       {"[KORVEL.EXE]\r\n", "PONAME", "", false},
       {"POPATH = X\r\n", "PONAME", "", false},
       {far_key, "PONAME", "", false},
-      {long_value, "PONAME", std::string(51, 'v'), true},
+      {long_value, "PONAME", std::string(51, 'V'), true},
       {"PONAME = A\nPOPATH = B\n", "POPATH", "A\nPOPATH = B\n", true},
       {"PONAME = A\nPOPATH = B\n", "PONAME", "A\nPOPATH = B\n", true},
       {"PONAME = A\t\r\n", "PONAME", "A\t", true},

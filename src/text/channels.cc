@@ -140,7 +140,8 @@ void Channels::Flush(Channel& file) {
     code = files_.Truncate(file.handle);
     file.emptied = code == ErrorCode::kNone;
   }
-  if (code == ErrorCode::kNone && !file.buffer.empty()) code = files_.Write(file.handle, file.buffer);
+  if (code == ErrorCode::kNone && !file.buffer.empty())
+    code = files_.Write(file.handle, file.buffer);
   file.buffer.clear();
   if (code != ErrorCode::kNone) {
     Discard(file);

@@ -43,8 +43,12 @@ TEST_F(ChannelsTest, ReadLineEndsLinesAtCarriageReturnsOnly) {
       {"A\nB\r\n", V{"A\nB"}},
       {"A", V{"A"}},
       {"A\r\n\r\n", V{"A", ""}},
-      {"A\r\n\x1A" "B", V{"A"}},
-      {"\x1A" "A", V{}},
+      {"A\r\n\x1A"
+       "B",
+       V{"A"}},
+      {"\x1A"
+       "A",
+       V{}},
       {"", V{}},
       {"A\rB", V{"A", "B"}},
       {"A\r\rB", V{"A", "", "B"}},
@@ -60,7 +64,8 @@ TEST_F(ChannelsTest, ReadLineEndsLinesAtCarriageReturnsOnly) {
 
 TEST_F(ChannelsTest, LinesLongerThanTheReadBufferComeWhole) {
   std::string long_line(10000, 'x');
-  EXPECT_EQ(ReadAll(long_line + "\r\n" + long_line), (std::vector<std::string>{long_line, long_line}));
+  EXPECT_EQ(ReadAll(long_line + "\r\n" + long_line),
+            (std::vector<std::string>{long_line, long_line}));
 }
 
 TEST_F(ChannelsTest, ReadPastTheEndRaises62AndKeepsNothing) {
@@ -123,7 +128,8 @@ TEST_F(ChannelsTest, ChannelRulesRaiseTheirCodes) {
   const Row rows[] = {
       {"read on a closed channel", [&] { files.ReadLine(1); }, ErrorCode::kBadFileNameOrNumber},
       {"AtEnd on a closed channel", [&] { files.AtEnd(1); }, ErrorCode::kBadFileNameOrNumber},
-      {"write on a closed channel", [&] { files.WriteLine(1, "x"); }, ErrorCode::kBadFileNameOrNumber},
+      {"write on a closed channel", [&] { files.WriteLine(1, "x"); },
+       ErrorCode::kBadFileNameOrNumber},
       {"length of a closed channel", [&] { files.FileLength(9); }, ErrorCode::kBadFileNameOrNumber},
       {"channel 0", [&] { files.OpenRead("A.TXT", 0); }, ErrorCode::kBadFileNameOrNumber},
       {"channel 256", [&] { files.OpenWrite("B.TXT", 256); }, ErrorCode::kBadFileNameOrNumber},
@@ -153,9 +159,9 @@ TEST_F(ChannelsTest, FileOpenForReadingMayBeOpenedForReadingAgain) {
 }
 
 TEST_F(ChannelsTest, FileSystemFailuresPassThroughTheirCodes) {
-  const ErrorCode codes[] = {ErrorCode::kPathNotFound, ErrorCode::kPathFileAccessError,
-                             ErrorCode::kPermissionDenied, ErrorCode::kBadFileName,
-                             ErrorCode::kDiskNotReady, ErrorCode::kDiskMediaError,
+  const ErrorCode codes[] = {ErrorCode::kPathNotFound,      ErrorCode::kPathFileAccessError,
+                             ErrorCode::kPermissionDenied,  ErrorCode::kBadFileName,
+                             ErrorCode::kDiskNotReady,      ErrorCode::kDiskMediaError,
                              ErrorCode::kDeviceUnavailable, ErrorCode::kDeviceIOError};
   for (ErrorCode code : codes) {
     disk.Fail(FileCall::kOpen, "X.TXT", code);

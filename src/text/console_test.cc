@@ -69,8 +69,7 @@ TEST_F(ConsoleTest, ScreenWrapOfExactlyEightyAddsNoEmptyRow) {
   console.PrintLine(std::string(80, 'a'));
   console.PrintText(std::string(80, 'b'));
   console.PrintText("c");
-  EXPECT_EQ(device.output,
-            std::string(80, 'a') + "\r\n" + std::string(80, 'b') + "\r\nc");
+  EXPECT_EQ(device.output, std::string(80, 'a') + "\r\n" + std::string(80, 'b') + "\r\nc");
 }
 
 TEST_F(ConsoleTest, RedirectedColumnIsCountedAfterALongItem) {

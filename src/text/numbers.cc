@@ -51,8 +51,8 @@ double ParseRadix(std::string_view text, std::size_t i) {
     if (value > 0xFFFFFFFFu) too_big = true, value = 0xFFFFFFFFu;
   }
   if (too_big) RaiseError(ErrorCode::kOverflow);
-  double result = value <= 0xFFFFu ? static_cast<std::int16_t>(value)
-                                   : static_cast<std::int32_t>(value);
+  double result =
+      value <= 0xFFFFu ? static_cast<std::int16_t>(value) : static_cast<std::int32_t>(value);
   if (i < text.size()) CheckTypeCharacter(text[i], true, result);
   return result;
 }

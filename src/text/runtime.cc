@@ -19,7 +19,7 @@ void Runtime::Trapped(ErrorCode code) {
 void Runtime::ReportUntrapped(ErrorCode code) {
   console.PrintLine("");
   console.PrintText(MessageText(code));
-  console.PrintLine(in_trap_             ? " in module KORVEL inside the error trap"
+  console.PrintLine(in_trap_           ? " in module KORVEL inside the error trap"
                     : trap_ == nullptr ? " in module KORVEL during start-up"
                                        : " in module KORVEL");
   ConsoleDevice& device = console.device();

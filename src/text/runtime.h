@@ -1,6 +1,7 @@
 #ifndef KORVEL_TEXT_RUNTIME_H_
 #define KORVEL_TEXT_RUNTIME_H_
 
+#include <new>
 #include <utility>
 
 #include "platform/platform.h"
@@ -19,7 +20,8 @@ namespace korvel {
 // can fail in Do or Test, which hand the code to the trap in force. When
 // the trap lets the run go on, the rest of that statement is abandoned
 // (a destination not yet assigned keeps its value) and the next statement
-// runs.
+// runs. Memory running out for a text is failure 14, as DOS BASIC's
+// "Out of string space".
 class Runtime {
  public:
   explicit Runtime(Platform& platform)
@@ -32,6 +34,8 @@ class Runtime {
       std::forward<Statement>(statement)();
     } catch (const Failure& failure) {
       Trapped(failure.code);
+    } catch (const std::bad_alloc&) {
+      Trapped(ErrorCode::kOutOfStringSpace);
     }
   }
 
@@ -44,6 +48,9 @@ class Runtime {
       return std::forward<Condition>(condition)();
     } catch (const Failure& failure) {
       Trapped(failure.code);
+      return true;
+    } catch (const std::bad_alloc&) {
+      Trapped(ErrorCode::kOutOfStringSpace);
       return true;
     }
   }

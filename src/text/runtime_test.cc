@@ -75,6 +75,15 @@ TEST(StatementGuard, FailureInsideACalleeResumesInsideIt) {
   EXPECT_EQ(log, "callee goes on;caller goes on;");
 }
 
+TEST(StatementGuard, MemoryRunningOutIsFailure14) {
+  TestRun run;
+  run.rt.Do([] { throw std::bad_alloc(); });
+  bool branch = run.rt.Test([]() -> bool { throw std::bad_alloc(); });
+  EXPECT_TRUE(branch);
+  EXPECT_EQ(run.trap.codes,
+            (std::vector<ErrorCode>{ErrorCode::kOutOfStringSpace, ErrorCode::kOutOfStringSpace}));
+}
+
 TEST(UntrappedFailure, BeforeAnyTrapReportsMessageAndPlaceThenEnds) {
   FakePlatform fake;
   Runtime rt(fake.platform);

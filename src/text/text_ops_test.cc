@@ -28,10 +28,10 @@ struct FindRow {
 
 TEST(FindText, PositionsCountFromOneAndCaseCounts) {
   const FindRow rows[] = {
-      {1, "abc", "", 1, kOk},     {3, "abc", "", 3, kOk},      {4, "abc", "", 0, kOk},
-      {0, "abc", "a", 0, k5},     {-1, "abc", "", 0, k5},      {1, "", "", 0, kOk},
-      {1, "", "a", 0, kOk},       {1, "ABC", "abc", 0, kOk},   {1, "xabc", "bc", 3, kOk},
-      {3, "/T/T", "/T", 3, kOk},  {4, "/T/T", "/T", 0, kOk},   {9, "abc", "c", 0, kOk},
+      {1, "abc", "", 1, kOk},    {3, "abc", "", 3, kOk},    {4, "abc", "", 0, kOk},
+      {0, "abc", "a", 0, k5},    {-1, "abc", "", 0, k5},    {1, "", "", 0, kOk},
+      {1, "", "a", 0, kOk},      {1, "ABC", "abc", 0, kOk}, {1, "xabc", "bc", 3, kOk},
+      {3, "/T/T", "/T", 3, kOk}, {4, "/T/T", "/T", 0, kOk}, {9, "abc", "c", 0, kOk},
       {1, "ab", "abc", 0, kOk},
   };
   for (const FindRow& row : rows) {
@@ -54,9 +54,9 @@ struct SliceRow {
 
 TEST(SliceText, TakesWhatTheTextHolds) {
   const SliceRow rows[] = {
-      {"abc", 4, 2, "", kOk},   {"abc", 2, 10, "bc", kOk}, {"abc", 2, {}, "bc", kOk},
-      {"abc", 0, {}, "", k5},   {"abc", 1, -1, "", k5},    {"abc", 1, 0, "", kOk},
-      {"", 1, 5, "", kOk},      {"abcdef", 2, 3, "bcd", kOk},
+      {"abc", 4, 2, "", kOk}, {"abc", 2, 10, "bc", kOk},    {"abc", 2, {}, "bc", kOk},
+      {"abc", 0, {}, "", k5}, {"abc", 1, -1, "", k5},       {"abc", 1, 0, "", kOk},
+      {"", 1, 5, "", kOk},    {"abcdef", 2, 3, "bcd", kOk},
   };
   for (const SliceRow& row : rows) {
     std::string result = "unchanged";
@@ -76,14 +76,10 @@ struct OverlayRow {
 
 TEST(OverlayText, NeverChangesTheTargetsLength) {
   const OverlayRow rows[] = {
-      {"abcde", 4, 25, "xyz", "abcxy", kOk},
-      {"abcde", 1, {}, "xy", "xycde", kOk},
-      {"abcde", 2, 1, "xyz", "axcde", kOk},
-      {"abcde", 5, {}, "xyz", "abcdx", kOk},
-      {"abcde", 6, {}, "x", "abcde", k5},
-      {"abcde", 0, {}, "x", "abcde", k5},
-      {"abcde", 1, -1, "x", "abcde", k5},
-      {"", 1, {}, "x", "", k5},
+      {"abcde", 4, 25, "xyz", "abcxy", kOk}, {"abcde", 1, {}, "xy", "xycde", kOk},
+      {"abcde", 2, 1, "xyz", "axcde", kOk},  {"abcde", 5, {}, "xyz", "abcdx", kOk},
+      {"abcde", 6, {}, "x", "abcde", k5},    {"abcde", 0, {}, "x", "abcde", k5},
+      {"abcde", 1, -1, "x", "abcde", k5},    {"", 1, {}, "x", "", k5},
   };
   for (const OverlayRow& row : rows) {
     std::string target(row.target);
@@ -93,9 +89,7 @@ TEST(OverlayText, NeverChangesTheTargetsLength) {
   }
 }
 
-TEST(Upper, TurnsOnlyAToZ) {
-  EXPECT_EQ(Upper("ab\x81z{\t"), "AB\x81Z{\t");
-}
+TEST(Upper, TurnsOnlyAToZ) { EXPECT_EQ(Upper("ab\x81z{\t"), "AB\x81Z{\t"); }
 
 TEST(Trim, RemovesBlanksButNotTabs) {
   EXPECT_EQ(TrimLeft("  a b  "), "a b  ");

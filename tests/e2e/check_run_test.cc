@@ -11,8 +11,8 @@ std::string SettingsFile(const std::string& msglog_days = "10",
                          const std::string& trash_days = "7") {
   return "PONAME = Main\r\nPOPATH = M:\\CCDATA\r\nPOPASS = Topsecret\r\n"
          "ADMIN1 = Pat Merriman\r\nADMIN2 =\r\nADMIN3 =\r\nADMIN4 =\r\n"
-         "MAILBOXSIZELIMIT = 2000\r\nMSGLOGDAYS = " + msglog_days +
-         "\r\nTRASHDAYS = " + trash_days + "\r\n";
+         "MAILBOXSIZELIMIT = 2000\r\nMSGLOGDAYS = " +
+         msglog_days + "\r\nTRASHDAYS = " + trash_days + "\r\n";
 }
 
 RunResult Korvel(const ScratchDir& dir, const std::vector<std::string>& args) {
@@ -47,9 +47,8 @@ TEST(CheckRun, WithoutDebugModeExportShowsOneBlankLine) {
   dir.Write("POSTKEEP.INI", SettingsFile());
   dir.Write("KORVEL.TXT", "Please tidy your mailbox.\r\n");
   EXPECT_EQ(Korvel(dir, {"/ALL", "/ADMINONLY"}).out,
-            Banner() + "\r\n" +
-                Lines({"Will do full check.", "Report to Administrator only."}) + kProcessing +
-                " \r\n");
+            Banner() + "\r\n" + Lines({"Will do full check.", "Report to Administrator only."}) +
+                kProcessing + " \r\n");
 }
 
 TEST(CheckRun, MissingKorvelTxtIsReportedAndItsEmptyFileDeleted) {
@@ -72,22 +71,24 @@ TEST(CheckRun, DaysOfZeroRefuseTheirCheckAndTheRunGoesOn) {
   ScratchDir dir;
   dir.Write("POSTKEEP.INI", SettingsFile("0", " 7"));
   dir.Write("KORVEL.TXT", "text");
-  EXPECT_EQ(Korvel(dir, {"/M", "/T"}).out,
-            Banner() + "\r\n" +
-                Lines({"Will do Trash Log Folder Check", "Will do Message Log Folder Check"}) +
-                kProcessing +
-                Lines({" ", "The value for MsgLogDaysin the KORVEL.EXE section of POSTKEEP.INI is",
-                       "either 0 or not specified", "Not continuing with with the Message Log check",
-                       "Checking all Trash folders, with messages older than  7 days"}));
+  EXPECT_EQ(
+      Korvel(dir, {"/M", "/T"}).out,
+      Banner() + "\r\n" +
+          Lines({"Will do Trash Log Folder Check", "Will do Message Log Folder Check"}) +
+          kProcessing +
+          Lines({" ", "The value for MsgLogDaysin the KORVEL.EXE section of POSTKEEP.INI is",
+                 "either 0 or not specified", "Not continuing with with the Message Log check",
+                 "Checking all Trash folders, with messages older than  7 days"}));
 
   dir.Write("POSTKEEP.INI", SettingsFile("0.5", "ABC"));
-  EXPECT_EQ(Korvel(dir, {"/M/T"}).out,
-            Banner() + "\r\n" +
-                Lines({"Will do Trash Log Folder Check", "Will do Message Log Folder Check"}) +
-                kProcessing +
-                Lines({" ", "Checking all Message folders, with messages older than 0.5 days",
-                       "The value for TrashDays in the KORVEL.EXE section of  POSTKEEP.INI is either ",
-                       " 0 or not specified.", "Not continuing with with the Trash Log check"}));
+  EXPECT_EQ(
+      Korvel(dir, {"/M/T"}).out,
+      Banner() + "\r\n" +
+          Lines({"Will do Trash Log Folder Check", "Will do Message Log Folder Check"}) +
+          kProcessing +
+          Lines({" ", "Checking all Message folders, with messages older than 0.5 days",
+                 "The value for TrashDays in the KORVEL.EXE section of  POSTKEEP.INI is either ",
+                 " 0 or not specified.", "Not continuing with with the Trash Log check"}));
 }
 
 TEST(CheckRun, SettingThatWouldRedirectACommandIsNotRun) {

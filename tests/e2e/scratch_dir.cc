@@ -87,8 +87,7 @@ RunResult Run(const ScratchDir& dir, const std::string& program,
                                    0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
-  std::vector<std::string> env_strings{"PATH=" + dir.bin() + ":/usr/bin:/bin",
-                                       "HOME=" + dir.bin()};
+  std::vector<std::string> env_strings{"PATH=" + dir.bin() + ":/usr/bin:/bin", "HOME=" + dir.bin()};
   for (const auto& [name, value] : environment) env_strings.push_back(name + "=" + value);
   std::vector<char*> envp;
   for (std::string& entry : env_strings) envp.push_back(entry.data());

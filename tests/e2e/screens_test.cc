@@ -17,8 +17,8 @@ std::string SyntaxBeforeKey() {
                 "            KORVEL </ADMINONLY>  only sends report to Administrator.",
                 "            KORVEL </P> to show sample setings for POSTKEEP.INI.",
                 "            KORVEL </C> to show current setings for POSTKEEP.INI.",
-                "            < /W> allows the user to pass the password in the Command Line",
-                "", "", "Press any key to continue....."});
+                "            < /W> allows the user to pass the password in the Command Line", "",
+                "", "Press any key to continue....."});
 }
 
 std::string SyntaxAfterKey() {
@@ -45,9 +45,9 @@ std::string SampleSettings() {
   return Lines({"", " \xFE The format of POSTKEEP.INI should be something like this:", "",
                 "     PONAME      = DUBLIN-PO1", "     POPASS      = PASSWORD",
                 "     POPATH      = M:\\CCDATA", "", "     [KORVEL.EXE]",
-                "     Admin1 = Tam Oakhurst", "     Admin2 = Ines Oakhurst", "     Admin3 = ",
-                "     Admin4 = ", "     MailBoxSizeLimit = 2000", "     Trashdays        = 10",
-                "     MsgLogDays       = 10"});
+                "     Admin1 = Tam Oakhurst", "     Admin2 = Ines Oakhurst",
+                "     Admin3 = ", "     Admin4 = ", "     MailBoxSizeLimit = 2000",
+                "     Trashdays        = 10", "     MsgLogDays       = 10"});
 }
 
 std::string MissingSettingsFile() {
@@ -83,8 +83,8 @@ TEST(SyntaxScreen, ShownForEveryFormThatAsksNoCheck) {
 TEST(SyntaxScreen, DebugSwitchAloneWritesItsLineThenTheSyntaxScreen) {
   ScratchDir dir;
   RunResult run = RunKorvel(dir, {"/d"}, "x", {{"COMSPEC", FakeComspec(dir)}});
-  EXPECT_EQ(run.out, Banner() + "\r\nDebug Mode Activated\r\n" + SyntaxBeforeKey() +
-                         SyntaxAfterKey());
+  EXPECT_EQ(run.out,
+            Banner() + "\r\nDebug Mode Activated\r\n" + SyntaxBeforeKey() + SyntaxAfterKey());
 }
 
 TEST(SampleScreen, FollowsTheBannerAndSwitchLines) {

@@ -9,19 +9,19 @@ namespace {
 
 const std::string kPassword = "SECRETPW";
 
-std::string SettingsFile(const std::string& limit = "2000", const std::string& admins =
-                             "ADMIN1 = Pat Merriman\r\nADMIN2 =\r\nADMIN3 =\r\nADMIN4 =\r\n") {
+std::string SettingsFile(
+    const std::string& limit = "2000",
+    const std::string& admins = "ADMIN1 = Pat Merriman\r\nADMIN2 =\r\nADMIN3 =\r\nADMIN4 =\r\n") {
   return "[CCMAIL]\r\nPONAME = MAIN\r\nPOPATH = M:\\CCDATA\r\nPOPASS = " + kPassword +
          "\r\n[KORVEL.EXE]\r\n" + admins + "MAILBOXSIZELIMIT = " + limit +
          "\r\nMSGLOGDAYS = 10\r\nTRASHDAYS = 7\r\n";
 }
 
-std::string CurrentScreen(const std::string& limit,
-                          const std::string& admin1 = "PAT MERRIMAN") {
+std::string CurrentScreen(const std::string& limit, const std::string& admin1 = "PAT MERRIMAN") {
   return Lines({"", "\xFE These are the current settings for POSTKEEP.INI", "",
                 "     PONAME      = MAIN", "     POPATH      = M:\\CCDATA",
-                "     POPASS      = ********", "", "     [KORVEL.EXE]",
-                "     ADMIN1 = " + admin1, "     ADMIN2 = ", "     ADMIN3 = ", "     ADMIN4 = ",
+                "     POPASS      = ********", "", "     [KORVEL.EXE]", "     ADMIN1 = " + admin1,
+                "     ADMIN2 = ", "     ADMIN3 = ", "     ADMIN4 = ",
                 "     MAILBOXSIZELIMIT = " + limit + " KBytes", "     MSGLOGDAYS       = 10 Days",
                 "     TRASHDAYS        = 7 Days", ""});
 }
@@ -33,15 +33,15 @@ std::string VerboseBlock(int code) {
                 "Error, Error number is  " + std::to_string(code) + " "});
 }
 
-const std::string kMissingParameters = Lines(
-    {" ", "All parameters are not present in the POSTKEEP.INI file.",
-     "This is an example of a POSTKEEP.INI file.", "PONAME = <PONAME>", "POPATH = <POPATH>",
-     "POPASS = <POPASS>", "MAILBOXSIZELIMIT = ##                 (in Kbytes.)",
-     "Trashdays        = 10", "MsgLogDays       = 10", "ADMIN1 = Pat Merriman",
-     "ADMIN2 = Lee Castellan", "ADMIN3 = Tam Oakhurst", "ADMIN4 = ....", " ",
-     "Only four Admins names supported, if you wish to have anymore then use a",
-     "mailing list.  If no Administrators are specified in the POSTKEEP.INI file",
-     "then all mail is addressed to the Administrator on the local Post Office."});
+const std::string kMissingParameters =
+    Lines({" ", "All parameters are not present in the POSTKEEP.INI file.",
+           "This is an example of a POSTKEEP.INI file.", "PONAME = <PONAME>", "POPATH = <POPATH>",
+           "POPASS = <POPASS>", "MAILBOXSIZELIMIT = ##                 (in Kbytes.)",
+           "Trashdays        = 10", "MsgLogDays       = 10", "ADMIN1 = Pat Merriman",
+           "ADMIN2 = Lee Castellan", "ADMIN3 = Tam Oakhurst", "ADMIN4 = ....", " ",
+           "Only four Admins names supported, if you wish to have anymore then use a",
+           "mailing list.  If no Administrators are specified in the POSTKEEP.INI file",
+           "then all mail is addressed to the Administrator on the local Post Office."});
 
 // Every run of these tests: exit status 0 and the password nowhere on the console.
 RunResult Korvel(const ScratchDir& dir, const std::vector<std::string>& args) {
@@ -59,7 +59,8 @@ TEST(CurrentSettings, ShowsTheFileWithThePasswordMasked) {
 
 TEST(CurrentSettings, ValuesInSmallLettersShowInCapitals) {
   ScratchDir dir;
-  std::string file = SettingsFile("2000", "admin1 = pat merriman\r\nADMIN2 =\r\nADMIN3 =\r\nADMIN4 =\r\n");
+  std::string file =
+      SettingsFile("2000", "admin1 = pat merriman\r\nADMIN2 =\r\nADMIN3 =\r\nADMIN4 =\r\n");
   dir.Write("postkeep.ini", file);
   EXPECT_EQ(Korvel(dir, {"/c"}).out, Banner() + CurrentScreen("2000"));
 }
@@ -67,14 +68,14 @@ TEST(CurrentSettings, ValuesInSmallLettersShowInCapitals) {
 TEST(CurrentSettings, FileHoldingOnlyPonameShowsTheRestEmpty) {
   ScratchDir dir;
   dir.Write("POSTKEEP.INI", "PONAME = Main\r\n");
-  EXPECT_EQ(Korvel(dir, {"/C"}).out,
-            Banner() + Lines({"", "\xFE These are the current settings for POSTKEEP.INI", "",
-                              "     PONAME      = MAIN", "     POPATH      = ",
-                              "     POPASS      = ********", "", "     [KORVEL.EXE]",
-                              "     ADMIN1 = ", "     ADMIN2 = ", "     ADMIN3 = ",
-                              "     ADMIN4 = ", "     MAILBOXSIZELIMIT = 0 KBytes",
-                              "     MSGLOGDAYS       =  Days", "     TRASHDAYS        =  Days",
-                              ""}));
+  EXPECT_EQ(
+      Korvel(dir, {"/C"}).out,
+      Banner() +
+          Lines({"", "\xFE These are the current settings for POSTKEEP.INI", "",
+                 "     PONAME      = MAIN", "     POPATH      = ", "     POPASS      = ********",
+                 "", "     [KORVEL.EXE]", "     ADMIN1 = ", "     ADMIN2 = ", "     ADMIN3 = ",
+                 "     ADMIN4 = ", "     MAILBOXSIZELIMIT = 0 KBytes",
+                 "     MSGLOGDAYS       =  Days", "     TRASHDAYS        =  Days", ""}));
 }
 
 TEST(CurrentSettings, SizeLimitIsRoundedToEvenOrReportedAndZero) {
@@ -112,12 +113,12 @@ TEST(CheckRun, DebugModeEchoesTheLoadedSettings) {
     ScratchDir dir;
     dir.Write("POSTKEEP.INI", SettingsFile("2000", row.admins));
     dir.Write("KORVEL.TXT", "Your mailbox is too large.\r\n");
-    std::string echo = Lines({"PONAME = MAIN", "POPATH = M:\\CCDATA", "POPASS = ********",
-                              "MailboxSizeLimit =  2000"});
+    std::string echo = Lines(
+        {"PONAME = MAIN", "POPATH = M:\\CCDATA", "POPASS = ********", "MailboxSizeLimit =  2000"});
     for (const std::string& line : row.echoed) echo += line + "\r\n";
-    std::string expected =
-        Banner() + "\r\n" + Lines({"Debug Mode Activated", "Will do full check."}) + echo +
-        Lines({"", "Processing commands for Veldrane, please wait.......", ""});
+    std::string expected = Banner() + "\r\n" +
+                           Lines({"Debug Mode Activated", "Will do full check."}) + echo +
+                           Lines({"", "Processing commands for Veldrane, please wait.......", ""});
     std::string out = Korvel(dir, {"/ALL", "/D"}).out;
     EXPECT_EQ(out.substr(0, expected.size()), expected) << row.admins;
   }
