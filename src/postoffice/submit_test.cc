@@ -2,18 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "postoffice/test_post_office.h"
 #include "text/test_support.h"
 
 namespace korvel {
 namespace {
-
-Settings PostOffice() {
-  Settings s;
-  s.PoName = "MAIN";
-  s.PoPass = "SECRET";
-  s.PoPath = "M:\\CCDATA";
-  return s;
-}
 
 TEST(SubmitMessageFile, DisplayModesAndRedirection) {
   struct Row {

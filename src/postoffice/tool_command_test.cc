@@ -3,18 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "postoffice/run_tool.h"
+#include "postoffice/test_post_office.h"
 #include "text/test_support.h"
 
 namespace korvel {
 namespace {
-
-Settings PostOffice() {
-  Settings s;
-  s.PoName = "MAIN";
-  s.PoPass = "SECRET";
-  s.PoPath = "M:\\CCDATA";
-  return s;
-}
 
 TEST(ToolCommand, EveryProgramsCommandAndDisplay) {
   const Settings s = PostOffice();

@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "postoffice/test_post_office.h"
 #include "text/test_support.h"
 
 namespace korvel {
 namespace {
 
 TEST(ExportNames, ShowsOneBlankLineOrFiveInDebugMode) {
-  Settings s;
-  s.PoName = "MAIN";
-  s.PoPass = "SECRET";
-  s.PoPath = "M:\\CCDATA";
+  const Settings s = PostOffice();
   TestRun quiet;
   ExportNames(quiet.rt, s);
   EXPECT_EQ(quiet.output(), " \r\n");

@@ -6,18 +6,10 @@
 
 #include "platform/fake_platform.h"
 #include "text/failure.h"
+#include "text/test_support.h"
 
 namespace korvel {
 namespace {
-
-ErrorCode CodeOf(auto&& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.code;
-  }
-  return ErrorCode::kNone;
-}
 
 struct ChannelsTest : ::testing::Test {
   FakeFileSystem disk;

@@ -6,18 +6,10 @@
 #include <limits>
 
 #include "text/failure.h"
+#include "text/test_support.h"
 
 namespace korvel {
 namespace {
-
-ErrorCode CodeOf(auto&& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.code;
-  }
-  return ErrorCode::kNone;
-}
 
 TEST(FormatNumber, SignPositionThenDigits) {
   EXPECT_EQ(FormatNumber(7), " 7");

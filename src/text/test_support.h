@@ -35,6 +35,16 @@ struct TestRun {
   }
 };
 
+// The code a call raised; kNone when it returned.
+ErrorCode CodeOf(auto&& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure.code;
+  }
+  return ErrorCode::kNone;
+}
+
 // Lines joined with CR LF, each ended by one.
 inline std::string Lines(std::initializer_list<std::string_view> lines) {
   std::string out;

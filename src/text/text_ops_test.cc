@@ -3,18 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "text/failure.h"
+#include "text/test_support.h"
 
 namespace korvel {
 namespace {
-
-ErrorCode CodeOf(auto&& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.code;
-  }
-  return ErrorCode::kNone;
-}
 
 constexpr ErrorCode kOk = ErrorCode::kNone;
 constexpr ErrorCode k5 = ErrorCode::kIllegalFunctionCall;
