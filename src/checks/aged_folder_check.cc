@@ -1,11 +1,233 @@
 #include "checks/aged_folder_check.h"
 
+#include "postoffice/import_message.h"
+#include "postoffice/run_tool.h"
+#include "postoffice/tool_command.h"
+#include "postoffice/user_directory.h"
+#include "postoffice/user_text.h"
+#include "text/integers.h"
+#include "text/numbers.h"
+#include "text/text_ops.h"
+
 namespace korvel {
 
-// The age checks are not built yet; their steps stand at their places in
-// the run sequence and do nothing.
-void CheckMessageLog(Runtime&, const Settings&, bool) {}
+const AgedCheckVariant kMessageLogCheck{
+    &Settings::MsgLogDays,
+    "MSGLOG",
+    " > MSGLOG.TMP",
+    false,
+    "Msglog.tmp",
+    "Now processing Msglog.tmp.......",
+    "No report was made, an error occurred",
+    true,
+    3,
+    ProbeMsgLogText,
+    kMsgLogInclude,
+    "Msglog.rpt",
+    "MSGLOG.RPT",
+    &kMsgLogUserWarning,
+    "MessageLog Date Checker",
+    "Subject: ",
+    "msgs in your Message Log Folder older than ",
+    " days.",
+    "Send the message to the user Mailbox....",
+    "Message Log Checker",
+    " days in their Msg Log Folder.",
+    "    ******************* ADMIN MSGLOG CHECKER REPORTER *******************  ",
+    "    Message Log folders that contain messages older then the limit ",
+    "    The attached file MSGLOG.RPT lists all Message Logs over the limit. ",
+    &kMsgLogAdminReport,
+    "Sending Msglog report to Administrator(s)",
+    false,
+};
 
-void CheckTrashFolders(Runtime&, const Settings&, bool) {}
+const AgedCheckVariant kTrashFolderCheck{
+    &Settings::TrashDays,
+    "TRASHFOLD",
+    " > trashLOG.TMP",
+    true,
+    "trashlog.tmp",
+    "Now processing TrashLog.tmp.......",
+    "No report was made for TrashLog, an error occurred",
+    false,
+    2,
+    ProbeTrashText,
+    kTrashInclude,
+    "trashlog.rpt",
+    "TRASHLOG.RPT",
+    &kTrashUserWarning,
+    "Trash Folder Date Checker",
+    "Subject:",
+    " old messages in your Trash Folder, ",
+    " days is the limit.",
+    "Send the trash message to the user Mailbox....",
+    "TRASH Checker",
+    " days in their Trash Folder.",
+    "    ******************* ADMIN TRASH CHECKER REPORTER ********************  ",
+    "    TRASH folders that contain messages older then the limit ",
+    "    The attached file TRASHLOG.RPT lists all Trash Folders over the limit. ",
+    &kTrashAdminReport,
+    "Sending Trash folder report to Administrator(s)",
+    true,
+};
+
+namespace {
+
+constexpr std::string_view kReportTitle = "MailBox Name                 Messages out of Date";
+
+// Where the count of old messages stands in a row: from the sixth character
+// after the first letter of "Bytes" to the last letter of the third "Msgs".
+struct ListingColumns {
+  std::int16_t start = 0;
+  std::int16_t length = 0;
+};
+
+ListingColumns FindListingColumns(Runtime& rt, const std::string& header) {
+  int m1 = 0, m2 = 0, b = 0, m3 = 0;
+  rt.Do([&] { m1 = FindText(header, "Msgs"); });
+  rt.Do([&] { m2 = FindText(m1 + 6, header, "Msgs"); });
+  rt.Do([&] { b = FindText(m2 + 6, header, "Bytes"); });
+  rt.Do([&] { m3 = FindText(m2 + 6, header, "Msgs"); });
+  ListingColumns columns;
+  columns.start = Wrap16(b + 6);
+  columns.length = Wrap16(m3 + 4 - columns.start);
+  return columns;
+}
+
+void SendAgedAdminReport(Runtime& rt, const Settings& s, const AgedCheckVariant& v,
+                         std::int16_t user_count) {
+  std::string subject;
+  rt.Do([&] {
+    subject = Join({"Subject: ", FormatNumber(user_count), " user(s) have messages over ",
+                    TrimRight(TrimLeft(s.*v.days)), v.admin_subject_end});
+  });
+  WriteAdminReport(
+      rt, "admin.rpt", s,
+      {v.admin_sender,
+       subject,
+       {v.banner_line, ".",
+        "    This report is created when KORVEL.EXE is executed.  It reports on", v.folders_line,
+        "    specified in the POSTKEEP.INI file.", v.attachment_line, ""},
+       v.file_item});
+  if (v.sending_line_after_display) {
+    rt.console.TracePrint(" ");
+    SubmitMessageFile(rt, s, *v.admin_report, false, v.sending_line);
+  } else {
+    rt.console.PrintLine("");
+    rt.console.PrintLine(v.sending_line);
+    SubmitMessageFile(rt, s, *v.admin_report, false);
+  }
+}
+
+// One row with at least one old message: the warning, its console line and
+// submission, and the report row.
+void WarnUser(Runtime& rt, const Settings& s, const AgedCheckVariant& v, int report,
+              const std::string& user_name, std::int16_t count, bool user_text_missing,
+              bool admin_only) {
+  const std::string& days = s.*v.days;
+  std::string subject;
+  rt.Do([&] {
+    subject =
+        Join({v.subject_lead, FormatNumber(count), " ", v.subject_middle, days, v.subject_end});
+  });
+  WriteUserWarning(rt, v.user_warning->file,
+                   {v.user_sender, user_name, subject, v.include_name, user_text_missing});
+  rt.console.PrintLine(v.console_line_per_user);
+  SubmitMessageFile(rt, s, *v.user_warning, admin_only);
+  rt.Do([&] { rt.files.WriteLine(report, FormatAgedRow(rt, user_name, count)); });
+}
+
+}  // namespace
+
+std::string FormatAgedRow(Runtime& rt, std::string_view name, std::int16_t count) {
+  std::string row(39, ' ');
+  rt.Do([&] { OverlayText(row, 1, 25, name); });
+  std::string digits = TrimLeft(FormatNumber(count));
+  rt.Do([&] { OverlayText(row, 40 - static_cast<int>(digits.size()), {}, digits); });
+  return row;
+}
+
+void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, bool admin_only) {
+  Console& console = rt.console;
+  const std::string& days = s.*v.days;
+  ToolCommand command;
+  rt.Do([&] {
+    RequirePlainValue(days);
+    std::string tail = Join({" MESSAGES/", v.folder_option, "/DAYS/", days});
+    command =
+        MakeToolCommand(s, "CHKSTAT", tail + std::string(v.redirection),
+                        v.display_shows_redirection ? tail + std::string(v.redirection) : tail);
+  });
+  console.TracePrint(command.Display);
+  rt.Do([&] { RunTool(rt, command.Command); });
+
+  int listing = 0, report = 0;
+  // Whatever ends the check, its files are closed.
+  auto end_check = [&] {
+    rt.Do([&] { rt.files.CloseChannel(report); });
+    rt.Do([&] { rt.files.CloseChannel(listing); });
+  };
+  rt.Do([&] { listing = rt.files.FreeChannel(); });
+  rt.Do([&] { rt.files.OpenRead(v.listing, listing); });
+  if (v.empty_listing_tested && rt.Test([&] { return rt.files.FileLength(listing) == 0; })) {
+    console.PrintLine(v.no_report_line);
+    return end_check();
+  }
+  console.PrintLine(v.progress_line);
+
+  std::string line;
+  rt.Do([&] { line = rt.files.ReadLine(listing); });  // the first line is never a header
+  bool header_found = false;
+  WhileLoop searching(rt);
+  while (searching([&] { return !rt.files.AtEnd(listing) && !header_found; })) {
+    rt.Do([&] { line = rt.files.ReadLine(listing); });
+    if (rt.Test([&] { return FindText(line, "Mailbox Name") > 0; })) header_found = true;
+  }
+  const ListingColumns columns = FindListingColumns(rt, line);
+  if (rt.Test([&] { return rt.files.AtEnd(listing); })) {
+    console.PrintLine(v.no_report_line);
+    return end_check();
+  }
+
+  const bool user_text_missing = v.probe_user_text(rt, days);
+  for (int i = 0; i < v.lines_after_header; ++i) {
+    rt.Do([&] { line = rt.files.ReadLine(listing); });
+  }
+  std::int16_t user_count = 0;
+  rt.Do([&] { report = rt.files.FreeChannel(); });
+  rt.Do([&] { rt.files.OpenWrite(v.report_file, report); });
+  rt.Do([&] { rt.files.WriteLine(report, kReportTitle); });
+
+  std::string user_name;
+  std::int16_t count = 0;
+  for (;;) {
+    if (rt.Test([&] { return FindText(line, "Subtotal") > 0; })) {
+      rt.Do([&] { rt.files.CloseChannel(report); });
+      SendAgedAdminReport(rt, s, v, user_count);
+      return end_check();
+    }
+    if (rt.Test([&] { return rt.files.AtEnd(listing); })) return end_check();
+    rt.Do([&] { user_name = TrimRight(TrimLeft(SliceText(line, 1, 20))); });
+    if (user_name.size() >= 20) user_name = ResolveFullName(rt, user_name);
+    rt.Do([&] {
+      count = static_cast<std::int16_t>(RoundToInteger(
+          ParseNumber(TrimRight(TrimLeft(SliceText(line, columns.start, columns.length)))),
+          IntWidth::k16));
+    });
+    if (count >= 1) {
+      user_count = Wrap16(user_count + 1);
+      WarnUser(rt, s, v, report, user_name, count, user_text_missing, admin_only);
+    }
+    rt.Do([&] { line = rt.files.ReadLine(listing); });
+  }
+}
+
+void CheckMessageLog(Runtime& rt, const Settings& settings, bool admin_only) {
+  AgedFolderCheck(rt, settings, kMessageLogCheck, admin_only);
+}
+
+void CheckTrashFolders(Runtime& rt, const Settings& settings, bool admin_only) {
+  AgedFolderCheck(rt, settings, kTrashFolderCheck, admin_only);
+}
 
 }  // namespace korvel

@@ -1,11 +1,157 @@
 #include "checks/size_check.h"
 
+#include "postoffice/import_message.h"
+#include "postoffice/run_tool.h"
+#include "postoffice/submit.h"
+#include "postoffice/tool_command.h"
+#include "postoffice/user_directory.h"
+#include "postoffice/user_text.h"
+#include "text/integers.h"
+#include "text/numbers.h"
+#include "text/text_ops.h"
+
 namespace korvel {
+namespace {
 
-// The mailbox size check is not built yet; its steps stand at their places
-// in the run sequence and do nothing.
-void DoChkstatMessagesAll(Runtime&, const Settings&) {}
+constexpr std::string_view kListing = "MESSAGE.TMP";
+constexpr std::string_view kReport = "MAILBOX.RPT";
+constexpr std::string_view kSender = "Veldrane";
+constexpr std::string_view kColumnTitle =
+    "                       Not  Shared         Shared            Total";
 
-void MailBoxSizeLimit(Runtime&, const Settings&, bool, bool) {}
+std::string Bare(std::int32_t value) { return TrimRight(TrimLeft(FormatNumber(value))); }
+
+void WriteReportHead(Runtime& rt, int report, const Settings& s) {
+  const std::string stars(68, '*');
+  rt.Do([&] { rt.files.WriteLine(report, stars); });
+  rt.Do([&] {
+    rt.files.WriteLine(report, "        MALIBOX.RPT by KORVEL Plenivox Dev.      date: " +
+                                   CurrentDateText(rt.platform.clock.Today()));
+  });
+  rt.Do([&] {
+    rt.files.WriteLine(report,
+                       Join({"           MAILBOXES over ", TrimLeft(FormatNumber(s.SizeLimitKb)),
+                             " KBytes on ", s.PoName}));
+  });
+  rt.Do([&] { rt.files.WriteLine(report, stars); });
+  rt.Do([&] { rt.files.WriteLine(report, " "); });
+}
+
+void SendUserSizeMessage(Runtime& rt, const Settings& s, std::string& user_name, std::int32_t size,
+                         bool admin_only, bool user_text_missing) {
+  std::string figure = KiloByteFigure(rt, size);
+  if (user_name.size() >= 20) user_name = ResolveFullName(rt, user_name);
+  std::string subject;
+  rt.Do([&] {
+    subject = Join({"Subject: Your mailbox size is ", figure, " KBytes. The limit is ",
+                    Bare(s.SizeLimitKb), " KBytes."});
+  });
+  WriteUserWarning(rt, kSizeUserWarning.file,
+                   {kSender, user_name, subject, kSizeCheckInclude, user_text_missing});
+  SubmitMessageFile(rt, s, kSizeUserWarning, admin_only);
+}
+
+void SendAdminSizeReport(Runtime& rt, const Settings& s, std::int16_t oversize_count) {
+  rt.console.PrintLine("Now sending Admin  File");
+  std::string subject = "Subject: " + Bare(oversize_count) + " user(s) are over limit of " +
+                        Bare(s.SizeLimitKb) + " KBytes.";
+  WriteAdminReport(
+      rt, kSizeAdminReport.file, s,
+      {kSender,
+       subject,
+       {"    ****************** ADMIN MAILBOX CHECKER REPORTER *****************   ", ".",
+        "    This report is created when KORVEL.EXE is executed.  It reports on",
+        "    mailboxes which are over the limit that is specified in the", "    POSTKEEP.INI file.",
+        "    The attached file MAILBOX.RPT lists all Mailboxes over the limit. ", "",
+        "    NOTE: These MESSAGE.RPT files are backed up to KV_DDMM.RPT where",
+        "          DD is the date and MM is the month. ", " "},
+       kReport});
+  rt.console.TracePrint(" ");
+  SubmitMessageFile(rt, s, kSizeAdminReport, false);
+}
+
+}  // namespace
+
+std::string KiloByteFigure(Runtime& rt, std::int32_t bytes) {
+  // Fewer than three digits leave nothing to drop; the slice then fails and
+  // the figure stays the whole count, as it always has.
+  std::string figure = Bare(bytes);
+  rt.Do([&] { figure = SliceText(figure, 1, static_cast<int>(figure.size()) - 3); });
+  return figure;
+}
+
+void DoChkstatMessagesAll(Runtime& rt, const Settings& settings) {
+  Console& console = rt.console;
+  console.TracePrint(" ");
+  console.TracePrint(std::string(76, '='));
+  console.TracePrint("Sub:  DoChkstatMessagesAll (look at all mailboxes)");
+  console.PrintLine(" ");
+  ToolCommand command;
+  rt.Do([&] { command = ChkstatAllCommand(settings); });
+  console.TracePrint(command.Display);
+  rt.Do([&] { RunTool(rt, command.Command); });
+  console.TracePrint("End Sub: DoChkstatMessagesAll");
+}
+
+void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool admin_only, bool user_text_missing) {
+  Console& console = rt.console;
+  std::int16_t oversize_count = 0;
+  console.TracePrint(" ");
+  console.TracePrint(std::string(76, '='));
+  console.TracePrint("Sub: MailBoxSizeLimit (Reads MESSAGE.TMP and check to see what mailboxes ");
+  console.TracePrint("     are over ## Bytes, then writes full lines to MAILBOX.RPT.");
+
+  int listing = 0, report = 0;
+  rt.Do([&] { listing = rt.files.FreeChannel(); });
+  rt.Do([&] { rt.files.OpenRead(kListing, listing); });
+  rt.Do([&] { report = rt.files.FreeChannel(); });
+  rt.Do([&] { rt.files.OpenWrite(kReport, report); });
+  WriteReportHead(rt, report, s);
+  console.TracePrint(" ");
+  console.TracePrint("            MSGLOG.RPT by KURVEL Plenivox Dev.     date: " +
+                     CurrentDateText(rt.platform.clock.Today()));
+  console.TracePrint("");
+
+  bool header_seen = false;
+  std::string line, user_name;
+  std::int32_t size = 0;
+  WhileLoop lines_left(rt);
+  while (lines_left([&] { return !rt.files.AtEnd(listing); })) {
+    rt.Do([&] { line = rt.files.ReadLine(listing); });
+    if (rt.Test([&] { return FindText(line, "Mailbox Name") > 0; })) {
+      rt.Do([&] { rt.files.WriteLine(report, kColumnTitle); });
+      rt.Do([&] { rt.files.WriteLine(report, line); });
+      rt.Do([&] { rt.files.WriteLine(report, ""); });
+      header_seen = true;
+      rt.Do([&] { line = rt.files.ReadLine(listing); });
+      rt.Do([&] { line = rt.files.ReadLine(listing); });
+    }
+    if (!header_seen) continue;
+    if (rt.Test([&] { return FindText(line, "Subtotal") > 0; })) break;
+    rt.Do([&] { user_name = TrimRight(SliceText(line, 1, 20)); });
+    rt.Do([&] {
+      size = RoundToInteger(ParseNumber(TrimLeft(SliceText(line, 62, 10))), IntWidth::k32);
+    });
+    if (rt.Test([&] { return size > Wrap32(std::int64_t{s.SizeLimitKb} * 1000); })) {
+      rt.Do([&] { rt.files.WriteLine(report, line); });
+      SendUserSizeMessage(rt, s, user_name, size, admin_only, user_text_missing);
+      oversize_count = Wrap16(oversize_count + 1);
+    }
+  }
+  rt.Do([&] { rt.files.CloseChannel(listing); });
+  rt.Do([&] { rt.files.CloseChannel(report); });
+
+  console.PrintLine("");
+  if (oversize_count > 0) {
+    console.PrintText(FormatNumber(oversize_count));
+    console.PrintLine(" users found to have an oversized mailbox");
+    console.PrintLine(admin_only ? "The Administrator has been informed"
+                                 : "The user(s) and Administrator(S) have been informed");
+  } else {
+    console.PrintLine("Found no users with oversized mailboxes");
+  }
+  SendAdminSizeReport(rt, s, oversize_count);
+  console.TracePrint("End Sub: MailBoxSizeLimit");
+}
 
 }  // namespace korvel

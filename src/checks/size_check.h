@@ -1,19 +1,35 @@
 #ifndef KORVEL_CHECKS_SIZE_CHECK_H_
 #define KORVEL_CHECKS_SIZE_CHECK_H_
 
+#include <cstdint>
+#include <string>
+
 #include "settings/settings.h"
 #include "text/runtime.h"
 
 namespace korvel {
 
-// "/ALL": CHKSTAT's listing of every mailbox into MESSAGE.TMP.
+// "/ALL", the mailbox size check, in two steps of the run sequence.
+
+// Has CHKSTAT list every mailbox with its size in MESSAGE.TMP.
 void DoChkstatMessagesAll(Runtime& rt, const Settings& settings);
 
-// Reads MESSAGE.TMP, reports every mailbox over SizeLimitKb in MAILBOX.RPT,
-// warns each such user and sends the administrators the report.
-// `user_text_missing` is the outcome of the KORVEL.TXT probe.
+// Reads MESSAGE.TMP: after a line holding "Mailbox Name" and the line below
+// it, each row up to one holding "Subtotal" gives a mailbox name (columns 1
+// to 20) and its size in bytes (columns 62 to 71). Every mailbox over
+// SizeLimitKb x 1000 bytes has its row copied into MAILBOX.RPT and its user
+// warned (KV_USER.RPT, not submitted under "/ADMIN"). Then a summary on the
+// console, and ADMIN.RPT with MAILBOX.RPT attached goes to the
+// administrators, also when no mailbox is over. `user_text_missing` says
+// whether KORVEL.TXT was found wanting. A listing that cannot be read counts
+// as an empty one.
 void MailBoxSizeLimit(Runtime& rt, const Settings& settings, bool admin_only,
                       bool user_text_missing);
+
+// The KByte figure of a warning: the byte count divided by 1000 and cut,
+// by dropping the last three digits of its text ("1234" from 1234999, ""
+// from 999, the whole count from 1 or 2 digits).
+std::string KiloByteFigure(Runtime& rt, std::int32_t bytes);
 
 }  // namespace korvel
 

@@ -6,12 +6,16 @@
 namespace korvel {
 
 void SubmitMessageFile(Runtime& rt, const Settings& settings, const Submission& submission,
-                       bool admin_only) {
+                       bool admin_only, std::string_view announcement) {
   if (submission.skipped_under_admin_only && admin_only) return;
   ToolCommand command;
   rt.Do([&] { command = ImportCommand(settings, submission.file, submission.redirect_to_nul); });
   if (submission.display != DisplayMode::kAlways) rt.console.TracePrint(command.Display);
   if (submission.display != DisplayMode::kTraceOnly) rt.console.PrintLine(command.Display);
+  if (!announcement.empty()) {
+    rt.console.PrintLine("");
+    rt.console.PrintLine(announcement);
+  }
   rt.Do([&] { RunTool(rt, command.Command); });
 }
 

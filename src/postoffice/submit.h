@@ -33,10 +33,11 @@ constexpr Submission kTrashAdminReport{"ADMIN.RPT", true, false, DisplayMode::kT
 
 // Has IMPORT deliver a closed message file: shows the command's display as
 // the submission asks (never the password, never " > NUL") and runs it,
-// waiting for IMPORT to end. Under "/ADMIN" a file that the submission
-// marks is left written but not submitted.
+// waiting for IMPORT to end. A non-empty `announcement` is printed after an
+// empty line, between the display and the run. Under "/ADMIN" a file that
+// the submission marks is left written but not submitted.
 void SubmitMessageFile(Runtime& rt, const Settings& settings, const Submission& submission,
-                       bool admin_only);
+                       bool admin_only, std::string_view announcement = {});
 
 }  // namespace korvel
 

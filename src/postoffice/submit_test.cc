@@ -40,6 +40,17 @@ TEST(SubmitMessageFile, DisplayModesAndRedirection) {
   }
 }
 
+TEST(SubmitMessageFile, AnnouncementStandsBetweenDisplayAndRun) {
+  TestRun run;
+  run.rt.console.debug_mode = true;
+  std::string shown_at_run;
+  run.fake.processes.action = [&](const std::string&) { shown_at_run = run.output(); };
+  SubmitMessageFile(run.rt, PostOffice(), kTrashAdminReport, false,
+                    "Sending Trash folder report to Administrator(s)");
+  EXPECT_EQ(shown_at_run, Lines({"IMPORT MAIN ******** M:\\CCDATA @ADMIN.RPT", "",
+                                 "Sending Trash folder report to Administrator(s)"}));
+}
+
 TEST(SubmitMessageFile, AdminOnlySkipsJustTheUserWarnings) {
   for (const Submission* submission :
        {&kSizeUserWarning, &kMsgLogUserWarning, &kTrashUserWarning}) {

@@ -1,0 +1,179 @@
+#include "checks/size_check.h"
+
+#include <gtest/gtest.h>
+
+#include "postoffice/test_post_office.h"
+#include "text/test_support.h"
+
+namespace korvel {
+namespace {
+
+// A row of CHKSTAT's mailbox listing: the name in columns 1 to 20, the total
+// size in bytes right-aligned in columns 62 to 71.
+std::string Row(std::string name, std::int64_t bytes) {
+  name.resize(20, ' ');
+  std::string size = std::to_string(bytes);
+  return name + std::string(41, '.') + std::string(10 - size.size(), ' ') + size + "  x";
+}
+
+const std::string kHeader =
+    "Mailbox Name              Messages  Not Shared     Shared     Total   Flags";
+const std::string kTitle = "                       Not  Shared         Shared            Total";
+
+std::string Listing(std::initializer_list<std::string> rows) {
+  std::string out =
+      "CHKSTAT v5.0 listing\r\n\r\n" + kHeader + "\r\n" + std::string(71, '-') + "\r\n";
+  for (const std::string& row : rows) out += row + "\r\n";
+  return out;
+}
+
+struct SizeCheck : ::testing::Test {
+  SizeCheck() {
+    settings.SizeLimitKb = 1000;
+    settings.AdminNames[0] = "PAT";
+  }
+  void Run(const std::string& listing, bool admin_only = false, bool text_missing = false) {
+    run.fake.files.Put("MESSAGE.TMP", listing);
+    MailBoxSizeLimit(run.rt, settings, admin_only, text_missing);
+  }
+  std::vector<std::string> Imports() const {
+    std::vector<std::string> files;
+    for (const std::string& command : run.fake.processes.commands) {
+      files.push_back(command.substr(command.find('@')));
+    }
+    return files;
+  }
+  std::string ReportHead() const {
+    return Lines({std::string(68, '*'),
+                  "        MALIBOX.RPT by KORVEL Plenivox Dev.      date: 12-23-2026",
+                  "           MAILBOXES over 1000 KBytes on MAIN", std::string(68, '*'), " "});
+  }
+
+  TestRun run;
+  Settings settings = PostOffice();
+};
+
+TEST_F(SizeCheck, MailboxesOverTheLimitAreReportedAndWarned) {
+  run.fake.files.Put("NAMES.TMP", "Name: Oakhurst, Tamsin Bartholomew\r\n");
+  const std::string exact = Row("EXACT", 1000000), over = Row("OVER BY ONE", 1000001),
+                    small = Row("SMALL", 999), cut = Row("Oakhurst, Tamsin Bartholomew", 2500000);
+  Run(Listing({exact, over, small, cut, Row("Subtotal", 9999999), Row("AFTER", 9999999)}));
+
+  EXPECT_EQ(run.fake.files.Contents("MAILBOX.RPT"),
+            ReportHead() + Lines({kTitle, kHeader, "", over, cut}));
+  EXPECT_EQ(Imports(),
+            (std::vector<std::string>{"@KV_USER.RPT > NUL", "@KV_USER.RPT > NUL", "@ADMIN.RPT"}));
+  EXPECT_EQ(
+      run.fake.files.Contents("KV_USER.RPT"),
+      Lines({"Message: ", "From: Veldrane", "To: Oakhurst, Tamsin Bartholomew", "Priority: URGENT",
+             "Subject: Your mailbox size is 2500 KBytes. The limit is 1000 KBytes.",
+             "Contents:", "Include: KORVEL.TXT"}));
+  EXPECT_EQ(
+      run.fake.files.Contents("ADMIN.RPT"),
+      Lines({"Message:", "To: PAT", "From: Veldrane",
+             "Subject: 2 user(s) are over limit of 1000 KBytes.", "Contents:",
+             "    ****************** ADMIN MAILBOX CHECKER REPORTER *****************   ", ".",
+             "    This report is created when KORVEL.EXE is executed.  It reports on",
+             "    mailboxes which are over the limit that is specified in the",
+             "    POSTKEEP.INI file.",
+             "    The attached file MAILBOX.RPT lists all Mailboxes over the limit. ", "",
+             "    NOTE: These MESSAGE.RPT files are backed up to KV_DDMM.RPT where",
+             "          DD is the date and MM is the month. ", " ", "File item: MAILBOX.RPT"}));
+  EXPECT_EQ(run.output(), Lines({"", " 2 users found to have an oversized mailbox",
+                                 "The user(s) and Administrator(S) have been informed",
+                                 "Now sending Admin  File"}));
+  EXPECT_EQ(run.fake.files.OpenHandles(), 0);
+  EXPECT_TRUE(run.trap.codes.empty());
+}
+
+TEST_F(SizeCheck, EveryHeaderStartsATitleBlockAndIsNeverARow) {
+  const std::string first = Row("FIRST", 2000000), second = Row("SECOND", 3000000);
+  std::string listing = Listing(
+      {first, kHeader + std::string(60, ' ') + "99999999", Row("PASSED OVER", 5000000), second});
+  Run(listing);
+  EXPECT_EQ(run.fake.files.Contents("MAILBOX.RPT"),
+            ReportHead() + Lines({kTitle, kHeader, "", first, kTitle,
+                                  kHeader + std::string(60, ' ') + "99999999", "", second}));
+}
+
+TEST_F(SizeCheck, LinesBeforeTheFirstHeaderAreNeverRows) {
+  Run(Row("EARLY", 9000000) + "\r\n" + Listing({Row("LATE", 9000000)}));
+  EXPECT_EQ(Imports().size(), 2u);
+  EXPECT_NE(run.fake.files.Contents("KV_USER.RPT").find("To: LATE"), std::string::npos);
+}
+
+TEST_F(SizeCheck, AdminOnlyWritesTheWarningsButSubmitsOnlyTheReport) {
+  Run(Listing({Row("ONE", 2000000), Row("TWO", 3000000)}), true);
+  EXPECT_EQ(Imports(), std::vector<std::string>{"@ADMIN.RPT"});
+  EXPECT_NE(run.fake.files.Contents("KV_USER.RPT").find("To: TWO"), std::string::npos);
+  EXPECT_NE(run.output().find("The Administrator has been informed"), std::string::npos);
+}
+
+TEST_F(SizeCheck, NoMailboxOverTheLimitStillReportsToTheAdministrators) {
+  Run(Listing({Row("SMALL", 10), Row("Subtotal", 10)}), false, true);
+  EXPECT_EQ(run.output(),
+            Lines({"", "Found no users with oversized mailboxes", "Now sending Admin  File"}));
+  EXPECT_NE(run.fake.files.Contents("ADMIN.RPT")
+                .find("Subject: 0 user(s) are over limit of 1000 KBytes.\r\n"),
+            std::string::npos);
+  EXPECT_EQ(Imports(), std::vector<std::string>{"@ADMIN.RPT"});
+}
+
+TEST_F(SizeCheck, ListingThatCannotBeOpenedCountsAsEmpty) {
+  MailBoxSizeLimit(run.rt, settings, false, false);
+  EXPECT_EQ(run.fake.files.Contents("MAILBOX.RPT"), ReportHead());
+  EXPECT_EQ(Imports(), std::vector<std::string>{"@ADMIN.RPT"});
+  EXPECT_EQ(run.rt.files.OpenCount(), 0);
+}
+
+TEST_F(SizeCheck, NegativeLimitCountsEveryRowSeparatorsIncluded) {
+  settings.SizeLimitKb = -5;
+  Run(Listing({Row("ONE", 1), "", Row("TWO", 2)}));
+  EXPECT_EQ(Imports().size(), 4u);
+  EXPECT_NE(run.output().find(" 3 users found"), std::string::npos);
+}
+
+TEST_F(SizeCheck, MissingUserTextEndsTheWarningWithTheNoMessageLines) {
+  Run(Listing({Row("ONE", 2000000)}), false, true);
+  EXPECT_NE(
+      run.fake.files.Contents("KV_USER.RPT")
+          .find(std::string(42, ' ') + "\r\nNo message was prepared by the Administrator.\r\n"),
+      std::string::npos);
+}
+
+TEST_F(SizeCheck, DebugModeTracesEachStep) {
+  run.rt.console.debug_mode = true;
+  DoChkstatMessagesAll(run.rt, settings);
+  EXPECT_EQ(run.output(),
+            Lines({" ", std::string(76, '='), "Sub:  DoChkstatMessagesAll (look at all mailboxes)",
+                   " ", "  CHKSTAT MAIN ******** M:\\CCDATA MESSAGES/ALL > MESSAGE.TMP",
+                   "End Sub: DoChkstatMessagesAll"}));
+  EXPECT_EQ(run.fake.processes.commands,
+            std::vector<std::string>{"CHKSTAT MAIN SECRET M:\\CCDATA MESSAGES/ALL > MESSAGE.TMP"});
+
+  run.fake.console.output.clear();
+  Run(Listing({}));
+  EXPECT_EQ(run.output(),
+            Lines({" ", std::string(76, '='),
+                   "Sub: MailBoxSizeLimit (Reads MESSAGE.TMP and check to see what mailboxes ",
+                   "     are over ## Bytes, then writes full lines to MAILBOX.RPT.", " ",
+                   "            MSGLOG.RPT by KURVEL Plenivox Dev.     date: 12-23-2026", "", "",
+                   "Found no users with oversized mailboxes", "Now sending Admin  File", " ",
+                   "IMPORT MAIN ******** M:\\CCDATA @ADMIN.RPT", "End Sub: MailBoxSizeLimit"}));
+}
+
+TEST(KiloByteFigure, DropsTheLastThreeDigits) {
+  struct Row {
+    std::int32_t bytes;
+    std::string figure;
+  };
+  const Row rows[] = {{1234999, "1234"}, {1000001, "1000"}, {999, ""},    {12, "12"},
+                      {1, "1"},          {-5, "-5"},        {-1234, "-1"}};
+  for (const Row& row : rows) {
+    TestRun run;
+    EXPECT_EQ(KiloByteFigure(run.rt, row.bytes), row.figure) << row.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace korvel
