@@ -31,9 +31,43 @@ constexpr SwitchTest kSwitchTests[] = {
     {"/W", &RunOptions::PasswordOnCommandLine, ""},
 };
 
-// Both days tests compare the number read from the text with 0, unrounded.
-bool DaysAreZero(Runtime& rt, const std::string& days) {
-  return rt.Test([&] { return ParseNumber(days) == 0; });
+// The step before an age check: the check is refused, with three lines,
+// when its days text reads as the number 0 (compared unrounded, so 0.5
+// passes); otherwise it is announced with the days as loaded, and run.
+struct AgeCheckStep {
+  std::string Settings::*days;
+  std::string_view refusal[3];
+  std::string_view announcement;
+  void (*check)(Runtime&, const Settings&, bool admin_only);
+};
+
+constexpr AgeCheckStep kMessageLogStep{
+    &Settings::MsgLogDays,
+    {"The value for MsgLogDaysin the KORVEL.EXE section of POSTKEEP.INI is",
+     "either 0 or not specified", "Not continuing with with the Message Log check"},
+    "Checking all Message folders, with messages older than ",
+    CheckMessageLog,
+};
+
+constexpr AgeCheckStep kTrashStep{
+    &Settings::TrashDays,
+    {"The value for TrashDays in the KORVEL.EXE section of  POSTKEEP.INI is either ",
+     " 0 or not specified.", "Not continuing with with the Trash Log check"},
+    "Checking all Trash folders, with messages older than ",
+    CheckTrashFolders,
+};
+
+void RunAgeCheckStep(Runtime& rt, const AgeCheckStep& step, const Settings& settings,
+                     bool admin_only) {
+  const std::string& days = settings.*step.days;
+  if (rt.Test([&] { return ParseNumber(days) == 0; })) {
+    for (std::string_view line : step.refusal) rt.console.PrintLine(line);
+    return;
+  }
+  rt.console.PrintText(step.announcement);
+  rt.console.PrintText(days);
+  rt.console.PrintLine(" days");
+  step.check(rt, settings, admin_only);
 }
 
 // The two modes of the error trap, alive for the whole run.
@@ -59,30 +93,9 @@ void CheckRun(Runtime& rt, TrapModes& traps, const RunOptions& options, Settings
     DoChkstatMessagesAll(rt, settings);
     MailBoxSizeLimit(rt, settings, options.AdminOnly, size_text_missing);
   }
-  if (options.DoMsgLog) {
-    if (DaysAreZero(rt, settings.MsgLogDays)) {
-      console.PrintLine("The value for MsgLogDaysin the KORVEL.EXE section of POSTKEEP.INI is");
-      console.PrintLine("either 0 or not specified");
-      console.PrintLine("Not continuing with with the Message Log check");
-    } else {
-      console.PrintText("Checking all Message folders, with messages older than ");
-      console.PrintText(settings.MsgLogDays);
-      console.PrintLine(" days");
-      CheckMessageLog(rt, settings, options.AdminOnly);
-    }
-  }
+  if (options.DoMsgLog) RunAgeCheckStep(rt, kMessageLogStep, settings, options.AdminOnly);
   if (!options.DoTrash) EndRun();
-  if (DaysAreZero(rt, settings.TrashDays)) {
-    console.PrintLine(
-        "The value for TrashDays in the KORVEL.EXE section of  POSTKEEP.INI is either ");
-    console.PrintLine(" 0 or not specified.");
-    console.PrintLine("Not continuing with with the Trash Log check");
-  } else {
-    console.PrintText("Checking all Trash folders, with messages older than ");
-    console.PrintText(settings.TrashDays);
-    console.PrintLine(" days");
-    CheckTrashFolders(rt, settings, options.AdminOnly);
-  }
+  RunAgeCheckStep(rt, kTrashStep, settings, options.AdminOnly);
   EndRun();
 }
 
