@@ -69,6 +69,7 @@ void PosixConsole::SetColours(int foreground, int background) {
   int fore = (foreground & 8 ? 90 : 30) + AnsiColour(foreground);
   int back = 40 + AnsiColour(background);
   pending_ += "\x1b[0;" + std::to_string(fore) + ";" + std::to_string(back) + "m";
+  colours_set_ = true;
 }
 
 bool PosixConsole::ReadKey() {
@@ -114,7 +115,7 @@ bool PosixConsole::ReadKeyFromTerminal() {
       }
     }
   }
-  Restore();
+  RestoreTerminalMode();
   for (int i = 0; i < 2; ++i) sigaction(kSignalsThatEndUs[i], &previous[i], nullptr);
   return got;
 }
@@ -141,10 +142,20 @@ void PosixConsole::Flush() {
   pending_.clear();
 }
 
-void PosixConsole::Restore() {
+void PosixConsole::RestoreTerminalMode() {
   if (terminal_is_raw) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
     terminal_is_raw = 0;
+  }
+}
+
+// The run's colours end with it: the shell gets its own back.
+void PosixConsole::Restore() {
+  RestoreTerminalMode();
+  if (colours_set_) {
+    pending_ += "\x1b[0m";
+    colours_set_ = false;
+    Flush();
   }
 }
 

@@ -33,8 +33,10 @@ class PosixConsole : public ConsoleDevice {
 
  private:
   bool ReadKeyFromTerminal();
+  void RestoreTerminalMode();
 
   bool output_is_screen_;
+  bool colours_set_ = false;
   bool input_is_keyboard_;
   std::string pending_;
 };
