@@ -119,7 +119,6 @@ ErrorCode FakeFileSystem::Remove(const std::string& full_name) {
   auto it = files_.find(full_name);
   if (it == files_.end()) return ErrorCode::kFileNotFound;
   if (it->second.read_only) return ErrorCode::kPathFileAccessError;
-  removed.push_back(it->second.name);
   files_.erase(it);
   return ErrorCode::kNone;
 }

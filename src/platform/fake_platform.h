@@ -70,7 +70,6 @@ class FakeFileSystem : public FileSystem {
   int OpenHandles() const { return static_cast<int>(handles_.size()); }
   // Opens beyond this many at once fail as the system would.
   int max_open = 64;
-  std::vector<std::string> removed;  // names, in deletion order
 
  private:
   struct File {
