@@ -88,7 +88,13 @@ RunResult Run(const ScratchDir& dir, const std::string& program,
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   std::vector<std::string> env_strings{"PATH=" + dir.bin() + ":/usr/bin:/bin", "HOME=" + dir.bin()};
-  for (const auto& [name, value] : environment) env_strings.push_back(name + "=" + value);
+  for (const auto& [name, value] : environment) {
+    if (name == "PATH") {
+      env_strings[0] = "PATH=" + dir.bin() + ":" + value;
+    } else {
+      env_strings.push_back(name + "=" + value);
+    }
+  }
   std::vector<char*> envp;
   for (std::string& entry : env_strings) envp.push_back(entry.data());
   envp.push_back(nullptr);

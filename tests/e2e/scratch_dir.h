@@ -40,7 +40,8 @@ struct RunResult {
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // Runs `program` in dir.work() with `args`, standard input read from
-// `input`, and an environment of PATH (bin/ first), HOME and `environment`.
+// `input`, and an environment of PATH (bin/, then /usr/bin:/bin or the PATH
+// that `environment` gives), HOME and the rest of `environment`.
 RunResult Run(const ScratchDir& dir, const std::string& program,
               const std::vector<std::string>& args, const std::string& input = "",
               const Environment& environment = {});
