@@ -74,5 +74,25 @@ TEST(BundledExample, CheckRunThroughTheStandInPostOffice) {
   EXPECT_NE(mailbag.find("[attached: TRASHLOG.RPT]"), std::string::npos);
 }
 
+TEST(BundledExample, WrongPasswordLeavesListingsHoldingOnlyMessages) {
+  ScratchDir dir;
+  std::string copy = std::string("cp -r '") + KORVEL_EXAMPLE_DIR + "/.' '" + dir.work() + "'";
+  ASSERT_EQ(std::system(copy.c_str()), 0);
+  RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T", "/WGUESS"}, "",
+                            {{"PATH", std::string(KORVEL_POSTOFFICE_DIR) + ":/usr/bin:/bin"}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out.ends_with(
+      Lines({"Found no users with oversized mailboxes", "Now sending Admin  File",
+             "IMPORT: invalid post office name or password",
+             "Checking all Message folders, with messages older than 10 days",
+             "Now processing Msglog.tmp.......", "No report was made, an error occurred",
+             "Checking all Trash folders, with messages older than 10 days",
+             "Now processing TrashLog.tmp.......",
+             "No report was made for TrashLog, an error occurred"})));
+  EXPECT_EQ(run.out.find("GUESS"), std::string::npos) << "the password was shown";
+  EXPECT_EQ(dir.Read("MESSAGE.TMP"), "CHKSTAT: invalid post office name or password\r\n");
+  EXPECT_FALSE(dir.Exists("CCDATA/MAILBAG.TXT"));
+}
+
 }  // namespace
 }  // namespace korvel::e2e
