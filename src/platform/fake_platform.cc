@@ -43,12 +43,12 @@ ErrorCode FakeFileSystem::Open(std::string_view name, OpenMode mode, FileHandle&
   auto it = files_.find(key);
   if (it == files_.end()) {
     if (mode == OpenMode::kRead) return ErrorCode::kFileNotFound;
-    it = files_.emplace(key, File{key, "", false}).first;
+    if (mode != OpenMode::kReplace) files_.emplace(key, File{key, "", false});
   } else if (mode != OpenMode::kRead && it->second.read_only) {
     return ErrorCode::kPathFileAccessError;
   }
   handle = next_handle_++;
-  handles_[handle] = {key, 0};
+  handles_[handle] = {key, 0, mode == OpenMode::kReplace, ""};
   full_name = key;
   return ErrorCode::kNone;
 }
@@ -67,7 +67,7 @@ ErrorCode FakeFileSystem::Read(FileHandle handle, char* buffer, std::size_t size
 ErrorCode FakeFileSystem::Write(FileHandle handle, std::string_view bytes) {
   Handle& open = handles_.at(handle);
   if (ErrorCode code = Injected(FileCall::kWrite, open.key); code != ErrorCode::kNone) return code;
-  std::string& data = files_.at(open.key).data;
+  std::string& data = open.replacing ? open.pending : files_.at(open.key).data;
   data.resize(std::max(data.size(), open.position + bytes.size()));
   data.replace(open.position, bytes.size(), bytes);
   open.position += bytes.size();
@@ -79,7 +79,7 @@ ErrorCode FakeFileSystem::Truncate(FileHandle handle) {
   if (ErrorCode code = Injected(FileCall::kTruncate, open.key); code != ErrorCode::kNone) {
     return code;
   }
-  files_.at(open.key).data.clear();
+  (open.replacing ? open.pending : files_.at(open.key).data).clear();
   open.position = 0;
   return ErrorCode::kNone;
 }
@@ -89,15 +89,23 @@ ErrorCode FakeFileSystem::Length(FileHandle handle, std::int64_t& length) {
   if (ErrorCode code = Injected(FileCall::kLength, open.key); code != ErrorCode::kNone) {
     return code;
   }
-  length = static_cast<std::int64_t>(files_.at(open.key).data.size());
+  length = static_cast<std::int64_t>(
+      (open.replacing ? open.pending : files_.at(open.key).data).size());
   return ErrorCode::kNone;
 }
 
 ErrorCode FakeFileSystem::Close(FileHandle handle) {
-  std::string key = handles_.at(handle).key;
+  Handle open = std::move(handles_.at(handle));
   handles_.erase(handle);
-  return Injected(FileCall::kClose, key);
+  ErrorCode code = Injected(FileCall::kClose, open.key);
+  if (code == ErrorCode::kNone && open.replacing) {
+    auto it = files_.try_emplace(open.key, File{open.key, "", false}).first;
+    it->second.data = std::move(open.pending);
+  }
+  return code;
 }
+
+void FakeFileSystem::Abandon(FileHandle handle) { handles_.erase(handle); }
 
 ErrorCode FakeFileSystem::Match(std::string_view pattern, std::vector<std::string>& full_names) {
   if (ErrorCode code = Injected(FileCall::kMatch, DosUpper(pattern)); code != ErrorCode::kNone) {

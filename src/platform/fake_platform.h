@@ -40,8 +40,10 @@ class FakeConsole : public ConsoleDevice {
 
 enum class FileCall { kOpen, kRead, kWrite, kTruncate, kLength, kClose, kMatch, kRemove };
 
-// A working directory held in memory. Names match without regard to case;
-// created files get their names in capitals. Any call can be told to fail.
+// A working directory held in memory. Names match without regard to case
+// (so one name is always one file); created files get their names in
+// capitals. Any call can be told to fail; a kReplace file that fails is
+// never put in place.
 class FakeFileSystem : public FileSystem {
  public:
   ErrorCode Open(std::string_view name, OpenMode mode, FileHandle& handle,
@@ -51,6 +53,7 @@ class FakeFileSystem : public FileSystem {
   ErrorCode Truncate(FileHandle handle) override;
   ErrorCode Length(FileHandle handle, std::int64_t& length) override;
   ErrorCode Close(FileHandle handle) override;
+  void Abandon(FileHandle handle) override;
   ErrorCode Match(std::string_view pattern, std::vector<std::string>& full_names) override;
   ErrorCode Remove(const std::string& full_name) override;
 
@@ -80,6 +83,8 @@ class FakeFileSystem : public FileSystem {
   struct Handle {
     std::string key;
     std::size_t position = 0;
+    bool replacing = false;  // kReplace: written to `pending`, put in place at Close
+    std::string pending;
   };
   ErrorCode Injected(FileCall call, const std::string& key) const;
 

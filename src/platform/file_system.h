@@ -12,17 +12,23 @@
 namespace korvel {
 
 enum class OpenMode {
-  kRead,   // an existing file, read from its start
-  kWrite,  // created when missing; the content stays until Truncate
-  kProbe,  // read and write, created when missing, content kept
+  kRead,     // an existing file, read from its start
+  kWrite,    // created when missing; the content stays until Truncate
+  kProbe,    // read and write, created when missing, content kept
+  kReplace,  // a new file written beside the named one; Close puts it in
+             // that one's place, Abandon throws it away
 };
 
 using FileHandle = int;
 
 // The working directory's files, as DOS shows them: names match without
 // regard to case, and a file that has to be created gets its name in
-// capitals. No operation throws; each returns kNone or the code of its
-// failure, with the outputs untouched on failure.
+// capitals. A name without wildcards stands for exactly one file, whatever
+// its spelling: where several names differ only in case, the first of them
+// in byte order (the capitals first), for opening, matching and deleting
+// alike. Only ordinary files are opened; no open ever waits. No operation
+// throws; each returns kNone or the code of its failure, with the outputs
+// untouched on failure.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -30,7 +36,9 @@ class FileSystem {
   // Opens `name`. `full_name` is the name as the file system formed it, the
   // same for every spelling of one file, so that two channels on one file
   // can be recognised. Fails with 53 (missing, kRead only), 76 (missing
-  // directory), 75 (refused, or a directory's name), 70 (locked or
+  // directory), 75 (refused: a read-only file, one whose owner may not
+  // write it, opened for anything but reading; the name of a directory,
+  // a pipe or a device), 70 (locked or
   // write-protected), 64 (a name the system rejects), 53 or 67 (no further
   // file may be opened, for reading or otherwise) and 67 (directory full).
   virtual ErrorCode Open(std::string_view name, OpenMode mode, FileHandle& handle,
@@ -43,8 +51,13 @@ class FileSystem {
   // Cuts the file to length 0; the position returns to its start.
   virtual ErrorCode Truncate(FileHandle handle) = 0;
   virtual ErrorCode Length(FileHandle handle, std::int64_t& length) = 0;
-  // Releases the handle, also when it reports a failure.
+  // Releases the handle, also when it reports a failure. A kReplace file
+  // takes the named file's place here, whole; when that fails the named
+  // file stays as it was.
   virtual ErrorCode Close(FileHandle handle) = 0;
+  // Releases the handle; a kReplace file is thrown away and the named file
+  // stays as it was. For other modes the same as Close.
+  virtual void Abandon(FileHandle handle) = 0;
 
   // The full names of the ordinary files that match `pattern` (DOS
   // wildcards "*" and "?"), in name order. Hidden files (a name starting

@@ -45,25 +45,38 @@ std::string Join(const std::string& directory, const std::string& entry) {
 }
 
 // The entry of `directory` whose name equals `base` without regard to case.
-// An exact spelling wins; otherwise the first in name order, so that the
-// choice is the same on every run.
+// Where several do, the first in byte order, whatever the spelling asked
+// for, so that every spelling names the same one file.
 bool FindEntry(const std::string& directory, const std::string& base, std::string& entry) {
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return false;
-  std::vector<std::string> candidates;
+  bool found = false;
   while (dirent* item = readdir(dir)) {
     std::string_view item_name = item->d_name;
-    if (item_name == base) {
-      closedir(dir);
-      entry = base;
-      return true;
+    if (SameDosName(item_name, base) && (!found || item_name < entry)) {
+      entry = item_name;
+      found = true;
     }
-    if (SameDosName(item_name, base)) candidates.emplace_back(item_name);
   }
   closedir(dir);
-  if (candidates.empty()) return false;
-  entry = *std::min_element(candidates.begin(), candidates.end());
-  return true;
+  return found;
+}
+
+// DOS's read-only attribute: the owner may not write the file. Root could
+// write it all the same; DOS could not, and neither does this program.
+bool ReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+
+// A new file beside `target`, hidden so that no pattern matches it.
+int CreateBeside(const std::string& directory, std::string& temp_path) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_path = Join(directory, ".korvel-" + std::to_string(getpid()) + "-" +
+                                    std::to_string(counter++) + ".new");
+    int fd = open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
@@ -85,27 +98,44 @@ ErrorCode PosixFileSystem::Open(std::string_view name, OpenMode mode, FileHandle
     entry = DosUpper(split.base);
   }
   std::string path = Join(split.directory, entry);
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case OpenMode::kRead:
-      flags |= O_RDONLY;
-      break;
-    case OpenMode::kWrite:
-      flags |= O_WRONLY | O_CREAT;
-      break;
-    case OpenMode::kProbe:
-      flags |= O_RDWR | O_CREAT;
-      break;
-  }
-  int fd = open(path.c_str(), flags, 0666);
-  if (fd < 0) return ErrorFromErrno(errno, operation);
+  // Only an ordinary file is opened: a pipe or a device would block the
+  // open or feed it without end, and DOS has neither under a file's name.
   struct stat info;
+  if (exists) {
+    if (stat(path.c_str(), &info) != 0) return ErrorFromErrno(errno, operation);
+    if (!S_ISREG(info.st_mode)) return ErrorCode::kPathFileAccessError;
+    if (mode != OpenMode::kRead && (ReadOnly(info) || access(path.c_str(), W_OK) != 0)) {
+      return ErrorCode::kPathFileAccessError;
+    }
+  }
+  int fd;
+  std::string temp_path;
+  if (mode == OpenMode::kReplace) {
+    fd = CreateBeside(split.directory, temp_path);
+  } else {
+    int flags = O_CLOEXEC | O_NONBLOCK;  // what slips past the stat still never waits
+    switch (mode) {
+      case OpenMode::kRead:
+        flags |= O_RDONLY;
+        break;
+      case OpenMode::kWrite:
+        flags |= O_WRONLY | O_CREAT;
+        break;
+      default:
+        flags |= O_RDWR | O_CREAT;
+        break;
+    }
+    fd = open(path.c_str(), flags, 0666);
+  }
+  if (fd < 0) return ErrorFromErrno(errno, operation);
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
-    return ErrorCode::kPathFileAccessError;  // a directory's or a device's name
+    return ErrorCode::kPathFileAccessError;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   handle = fd;
   full_name = Join(Canonical(split.directory), entry);
+  if (mode == OpenMode::kReplace) replacing_[fd] = {temp_path, path};
   return ErrorCode::kNone;
 }
 
@@ -149,29 +179,54 @@ ErrorCode PosixFileSystem::Length(FileHandle handle, std::int64_t& length) {
 
 ErrorCode PosixFileSystem::Close(FileHandle handle) {
   // On Linux the descriptor is released even when close reports an error.
-  if (close(handle) != 0 && errno != EINTR) {
-    return ErrorFromErrno(errno, FileOperation::kTransfer);
+  ErrorCode code = ErrorCode::kNone;
+  if (close(handle) != 0 && errno != EINTR) code = ErrorFromErrno(errno, FileOperation::kTransfer);
+  auto replacing = replacing_.find(handle);
+  if (replacing == replacing_.end()) return code;
+  Replacement files = std::move(replacing->second);
+  replacing_.erase(replacing);
+  if (code == ErrorCode::kNone) {
+    struct stat old;
+    if (stat(files.target.c_str(), &old) == 0) chmod(files.temp.c_str(), old.st_mode & 07777);
+    if (rename(files.temp.c_str(), files.target.c_str()) == 0) return ErrorCode::kNone;
+    code = ErrorFromErrno(errno, FileOperation::kTransfer);
   }
-  return ErrorCode::kNone;
+  unlink(files.temp.c_str());
+  return code;
+}
+
+void PosixFileSystem::Abandon(FileHandle handle) {
+  close(handle);
+  auto replacing = replacing_.find(handle);
+  if (replacing == replacing_.end()) return;
+  unlink(replacing->second.temp.c_str());
+  replacing_.erase(replacing);
 }
 
 ErrorCode PosixFileSystem::Match(std::string_view pattern, std::vector<std::string>& full_names) {
   SplitName split = Split(pattern);
-  DIR* dir = opendir(split.directory.c_str());
-  if (dir == nullptr) return ErrorCode::kFileNotFound;
+  std::vector<std::string> entries;
+  if (!HasWildcards(split.base)) {
+    std::string entry;
+    if (FindEntry(split.directory, split.base, entry)) entries.push_back(entry);
+  } else {
+    DIR* dir = opendir(split.directory.c_str());
+    if (dir == nullptr) return ErrorCode::kFileNotFound;
+    while (dirent* item = readdir(dir)) {
+      if (DosPatternMatches(split.base, item->d_name)) entries.emplace_back(item->d_name);
+    }
+    closedir(dir);
+  }
   std::string canonical = Canonical(split.directory);
   std::vector<std::string> found;
-  while (dirent* item = readdir(dir)) {
-    std::string entry = item->d_name;
+  for (const std::string& entry : entries) {
     if (entry.empty() || entry[0] == '.') continue;
-    if (!DosPatternMatches(split.base, entry)) continue;
     struct stat info;
     if (stat(Join(split.directory, entry).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
       continue;
     }
     found.push_back(Join(canonical, entry));
   }
-  closedir(dir);
   if (found.empty()) return ErrorCode::kFileNotFound;
   std::sort(found.begin(), found.end());
   full_names = std::move(found);
@@ -179,11 +234,9 @@ ErrorCode PosixFileSystem::Match(std::string_view pattern, std::vector<std::stri
 }
 
 ErrorCode PosixFileSystem::Remove(const std::string& full_name) {
-  // DOS refuses to delete a read-only file; here that is one whose owner may
-  // not write it (root could unlink it, DOS could not).
   struct stat info;
   if (stat(full_name.c_str(), &info) != 0) return ErrorFromErrno(errno, FileOperation::kDelete);
-  if ((info.st_mode & S_IWUSR) == 0) return ErrorCode::kPathFileAccessError;
+  if (ReadOnly(info)) return ErrorCode::kPathFileAccessError;
   if (unlink(full_name.c_str()) != 0) return ErrorFromErrno(errno, FileOperation::kDelete);
   return ErrorCode::kNone;
 }

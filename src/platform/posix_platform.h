@@ -3,6 +3,7 @@
 
 #include <termios.h>
 
+#include <map>
 #include <string>
 
 #include "platform/clock.h"
@@ -51,8 +52,16 @@ class PosixFileSystem : public FileSystem {
   ErrorCode Truncate(FileHandle handle) override;
   ErrorCode Length(FileHandle handle, std::int64_t& length) override;
   ErrorCode Close(FileHandle handle) override;
+  void Abandon(FileHandle handle) override;
   ErrorCode Match(std::string_view pattern, std::vector<std::string>& full_names) override;
   ErrorCode Remove(const std::string& full_name) override;
+
+ private:
+  struct Replacement {
+    std::string temp;    // written now
+    std::string target;  // whose place it takes at Close
+  };
+  std::map<FileHandle, Replacement> replacing_;
 };
 
 // Runs the program named by COMSPEC, or the bundled interpreter beside the

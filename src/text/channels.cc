@@ -1,5 +1,8 @@
 #include "text/channels.h"
 
+#include <algorithm>
+
+#include "platform/dos_names.h"
 #include "text/failure.h"
 #include "text/integers.h"
 #include "text/numbers.h"
@@ -53,6 +56,7 @@ void Channels::OpenAs(std::string_view name, int channel, OpenMode open_mode, Mo
   Channel& file = channels_[channel];
   file = Channel{};
   file.mode = mode;
+  file.name = DosUpper(name);
   file.full_name = std::move(full_name);
   file.handle = handle;
 }
@@ -62,7 +66,24 @@ void Channels::OpenRead(std::string_view name, int channel) {
 }
 
 void Channels::OpenWrite(std::string_view name, int channel) {
-  OpenAs(name, channel, OpenMode::kWrite, Mode::kWrite);
+  try {
+    OpenAs(name, channel, OpenMode::kReplace, Mode::kWrite);
+  } catch (const Failure&) {
+    NotWritten(DosUpper(name));
+    throw;
+  }
+}
+
+void Channels::NotWritten(const std::string& name) {
+  if (name.empty()) return;
+  failed_.insert(name);
+  if (std::find(not_written_.begin(), not_written_.end(), name) == not_written_.end()) {
+    not_written_.push_back(name);
+  }
+}
+
+bool Channels::WrittenWhole(std::string_view name) const {
+  return failed_.count(DosUpper(name)) == 0;
 }
 
 bool Channels::ProbeTextFile(std::string_view name) {
@@ -81,7 +102,6 @@ bool Channels::ProbeTextFile(std::string_view name) {
 
 std::int32_t Channels::FileLength(int channel) {
   Channel& file = Open(channel);
-  if (file.mode == Mode::kWrite && !file.emptied) return Wrap32(std::int64_t(file.buffer.size()));
   std::int64_t length = 0;
   RaiseError(files_.Length(file.handle, length));
   if (file.mode == Mode::kWrite) length += static_cast<std::int64_t>(file.buffer.size());
@@ -111,6 +131,7 @@ std::string Channels::ReadLine(int channel) {
   Channel& file = Open(channel);
   if (file.mode != Mode::kRead || AtEnd(channel)) RaiseError(ErrorCode::kInputPastEndOfFile);
   std::string line;
+  bool too_long = false;
   bool after_lone_lf = false;
   while (Fill(file)) {
     char c = file.buffer[file.read_position];
@@ -122,26 +143,30 @@ std::string Channels::ReadLine(int channel) {
       break;
     }
     after_lone_lf = c == '\n';
-    line += c;
+    // A line too long for a text is read to its end but not kept, so that
+    // memory stays bounded whatever the file holds.
+    if (line.size() < kMaxTextLength) {
+      line += c;
+    } else {
+      too_long = true;
+    }
   }
   // The line is consumed either way, so that a reading loop moves on.
-  if (line.size() > kMaxTextLength) RaiseError(ErrorCode::kOutOfStringSpace);
+  if (too_long) RaiseError(ErrorCode::kOutOfStringSpace);
   return line;
 }
 
+// A file that could not be written whole is thrown away: the file of its
+// name stays as it was.
 void Channels::Discard(Channel& file) {
-  files_.Close(file.handle);
+  files_.Abandon(file.handle);
+  NotWritten(file.name);
   file = Channel{};
 }
 
 void Channels::Flush(Channel& file) {
   ErrorCode code = ErrorCode::kNone;
-  if (!file.emptied) {
-    code = files_.Truncate(file.handle);
-    file.emptied = code == ErrorCode::kNone;
-  }
-  if (code == ErrorCode::kNone && !file.buffer.empty())
-    code = files_.Write(file.handle, file.buffer);
+  if (!file.buffer.empty()) code = files_.Write(file.handle, file.buffer);
   file.buffer.clear();
   if (code != ErrorCode::kNone) {
     Discard(file);
@@ -149,27 +174,46 @@ void Channels::Flush(Channel& file) {
   }
 }
 
-void Channels::WriteText(int channel, std::string_view text) {
+void Channels::Append(int channel, std::string_view bytes) {
   Channel& file = Open(channel);
   if (file.mode != Mode::kWrite) RaiseError(ErrorCode::kBadFileMode);
-  file.buffer.append(text);
+  file.buffer.append(bytes);
   if (file.buffer.size() >= kBufferSize) Flush(file);
 }
 
-void Channels::WriteNumber(int channel, std::int32_t value) {
+// A CR or LF inside a text would end a line that IMPORT or a reader sees:
+// a file line ends only where WriteLine ends it, so each is written as a
+// blank.
+void Channels::WriteText(int channel, std::string_view text) {
+  if (text.find_first_of("\r\n") == std::string_view::npos) return Append(channel, text);
+  std::string one_line(text);
+  std::replace_if(one_line.begin(), one_line.end(), [](char c) { return c == '\r' || c == '\n'; },
+                  ' ');
+  Append(channel, one_line);
+}
+
+void Channels::WriteNumber(int channel, std::int64_t value) {
   WriteText(channel, FormatNumber(value) + " ");
 }
 
 void Channels::WriteLine(int channel, std::string_view text) {
   WriteText(channel, text);
-  WriteText(channel, "\r\n");
+  Append(channel, "\r\n");
 }
 
 void Channels::CloseChannel(int channel) {
   if (channel < 1 || channel > kMaxChannel || channels_[channel].mode == Mode::kClosed) return;
   Channel& file = channels_[channel];
-  if (file.mode == Mode::kWrite) Flush(file);  // a failure has closed it
+  const bool written = file.mode == Mode::kWrite;
+  if (written) Flush(file);  // a failure has closed it
   ErrorCode code = files_.Close(file.handle);
+  if (written) {
+    if (code == ErrorCode::kNone) {
+      failed_.erase(file.name);
+    } else {
+      NotWritten(file.name);
+    }
+  }
   file = Channel{};
   RaiseError(code);
 }

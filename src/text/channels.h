@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <set>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -35,10 +37,12 @@ class Channels {
   // reports (53 missing, 76 no such directory, 75 or 70 refused, 64 a bad
   // name, 53 no more files).
   void OpenRead(std::string_view name, int channel);
-  // Opens a file for writing, creating it when missing. Its old content is
-  // discarded when the first bytes are written out, or at the close when
-  // nothing was. As OpenRead, but 55 also when the file is open on another
-  // channel, and 67 when no more files may be opened.
+  // Opens a file for writing, creating it when missing. What is written
+  // goes to a new file beside it, which takes the file's place at the
+  // close: the old content is replaced whole, or, when a write or the close
+  // fails, kept whole. As OpenRead, but 55 also when the file is open on
+  // another channel, 75 for a read-only file, and 67 when no more files may
+  // be opened.
   void OpenWrite(std::string_view name, int channel);
 
   // Whether the file exists and holds at least one byte. A missing file is
@@ -58,12 +62,14 @@ class Channels {
   // for writing, 52 for one not open.
   bool AtEnd(int channel);
 
-  // Write the text unchanged, the number in printed form ("-7 ", " 7 "),
-  // or the text and CR LF. 54 for a channel open for reading, 52 for one
-  // not open. A failing write (61 disk full, 70, 75) closes the file and
-  // frees its channel, keeping what was written before.
+  // Write the text, the number in printed form ("-7 ", " 7 "), or the text
+  // and CR LF. A CR or LF inside the text is written as a blank, so that a
+  // value never makes a line of its own. 54 for a channel open for
+  // reading, 52 for one not open. A failing write (61 disk full, 70, 75)
+  // frees the channel and throws away what it wrote: the file stays as it
+  // was before the open.
   void WriteText(int channel, std::string_view text);
-  void WriteNumber(int channel, std::int32_t value);
+  void WriteNumber(int channel, std::int64_t value);
   void WriteLine(int channel, std::string_view text);
 
   // Writes out what is buffered and closes the file. A channel that is not
@@ -80,16 +86,24 @@ class Channels {
 
   int OpenCount() const;
 
+  // False when the last attempt to write the file of this name (in any
+  // case) failed: its open, a write or its close. True for a file written
+  // whole, and for one not written in this run.
+  bool WrittenWhole(std::string_view name) const;
+  // Every file, in capitals, that failed to be written whole at least once
+  // in this run, in the order of the first failure.
+  const std::vector<std::string>& NotWrittenFiles() const { return not_written_; }
+
  private:
   enum class Mode { kClosed, kRead, kWrite, kProbe };
   struct Channel {
     Mode mode = Mode::kClosed;
+    std::string name;  // as opened, in capitals
     std::string full_name;
     FileHandle handle = -1;
     std::string buffer;
     std::size_t read_position = 0;  // into buffer
     bool source_exhausted = false;  // nothing more to read from the file
-    bool emptied = false;           // written: the old content is cut
   };
 
   Channel& Open(int channel);  // 52 unless open
@@ -98,9 +112,13 @@ class Channels {
   bool Fill(Channel& file);  // a byte is buffered; false at the end
   void Flush(Channel& file);
   void Discard(Channel& file);
+  void Append(int channel, std::string_view bytes);
+  void NotWritten(const std::string& name);
 
   FileSystem& files_;
   std::array<Channel, kMaxChannel + 1> channels_;  // [0] unused
+  std::set<std::string> failed_;                   // see WrittenWhole
+  std::vector<std::string> not_written_;
 };
 
 }  // namespace korvel

@@ -75,6 +75,42 @@ TEST_F(ChannelsTest, OverlongLineRaises14ButIsConsumed) {
   EXPECT_EQ(files.ReadLine(1), "next");
 }
 
+TEST_F(ChannelsTest, LineOfTheLongestTextIsKeptOneByteMoreIsNot) {
+  std::string longest(32767, 'x');
+  EXPECT_EQ(ReadAll(longest), std::vector<std::string>{longest});
+  disk.Put("IN.TXT", longest + "y");
+  files.OpenRead("IN.TXT", 1);
+  EXPECT_EQ(CodeOf([&] { files.ReadLine(1); }), ErrorCode::kOutOfStringSpace);
+  EXPECT_TRUE(files.AtEnd(1));
+}
+
+// A file system that hands out the same bytes for ever, as a line of no
+// end would: only memory that stays bounded lets ReadLine come back.
+struct EndlessFile : FakeFileSystem {
+  ErrorCode Read(FileHandle, char* buffer, std::size_t size, std::size_t& got) override {
+    if (served >= kLimit) {
+      got = 0;
+      return ErrorCode::kNone;
+    }
+    std::fill_n(buffer, size, 'x');
+    got = size;
+    served += size;
+    return ErrorCode::kNone;
+  }
+  static constexpr std::size_t kLimit = std::size_t{64} << 20;
+  std::size_t served = 0;
+};
+
+TEST(ChannelsMemory, LineWithoutEndIsReadThroughWithoutBeingKept) {
+  EndlessFile disk;
+  disk.Put("HUGE.TMP", "");
+  Channels files{disk};
+  files.OpenRead("HUGE.TMP", 1);
+  EXPECT_EQ(CodeOf([&] { files.ReadLine(1); }), ErrorCode::kOutOfStringSpace);
+  EXPECT_EQ(disk.served, EndlessFile::kLimit);
+  EXPECT_TRUE(files.AtEnd(1));
+}
+
 TEST_F(ChannelsTest, WrittenLinesEndWithCrLfAndNumbersInPrintedForm) {
   files.OpenWrite("out.rpt", 3);
   files.WriteText(3, "n =");
@@ -85,11 +121,15 @@ TEST_F(ChannelsTest, WrittenLinesEndWithCrLfAndNumbersInPrintedForm) {
   EXPECT_EQ(disk.StoredName("out.rpt"), "OUT.RPT");
 }
 
-TEST_F(ChannelsTest, OpenWriteDiscardsOldContentOnlyWhenWritingBegins) {
+TEST_F(ChannelsTest, OpenWriteReplacesTheOldContentWhenTheFileIsClosed) {
   disk.Put("OLD.RPT", "old content");
   files.OpenWrite("OLD.RPT", 1);
   EXPECT_EQ(disk.Contents("OLD.RPT"), "old content");
   EXPECT_EQ(files.FileLength(1), 0);
+  files.WriteText(1, std::string(5000, 'x'));  // flushed, still beside it
+  EXPECT_EQ(disk.Contents("OLD.RPT"), "old content");
+  files.CloseChannel(1);
+  files.OpenWrite("OLD.RPT", 1);
   files.WriteText(1, "abc");
   EXPECT_EQ(files.FileLength(1), 3);
   files.CloseChannel(1);
@@ -178,16 +218,56 @@ TEST_F(ChannelsTest, NoFurtherFileIsReportedByMode) {
   EXPECT_EQ(CodeOf([&] { files.OpenWrite("B.TXT", 1); }), ErrorCode::kTooManyFiles);
 }
 
-TEST_F(ChannelsTest, DiskFullClosesTheFileKeepingWhatWasWritten) {
+TEST_F(ChannelsTest, DiskFullFreesTheChannelAndKeepsTheOldFileWhole) {
+  disk.Put("OUT.RPT", "last run's report");
   files.OpenWrite("OUT.RPT", 1);
   files.WriteText(1, std::string(5000, 'a'));  // flushed
+  EXPECT_EQ(disk.Contents("OUT.RPT"), "last run's report");
   disk.Fail(FileCall::kWrite, "OUT.RPT", ErrorCode::kDiskFull);
   files.WriteText(1, "b");
   EXPECT_EQ(CodeOf([&] { files.WriteText(1, std::string(5000, 'c')); }), ErrorCode::kDiskFull);
   EXPECT_EQ(files.OpenCount(), 0);
   EXPECT_EQ(disk.OpenHandles(), 0);
-  EXPECT_EQ(disk.Contents("OUT.RPT"), std::string(5000, 'a'));
+  EXPECT_EQ(disk.Contents("OUT.RPT"), "last run's report");
   EXPECT_EQ(CodeOf([&] { files.WriteText(1, "d"); }), ErrorCode::kBadFileNameOrNumber);
+  EXPECT_FALSE(files.WrittenWhole("out.rpt"));
+  EXPECT_EQ(files.NotWrittenFiles(), std::vector<std::string>{"OUT.RPT"});
+}
+
+TEST_F(ChannelsTest, WrittenWholeTellsTheLastAttemptWhileTheListKeepsEveryFailure) {
+  disk.Fail(FileCall::kOpen, "A.RPT", ErrorCode::kTooManyFiles);
+  EXPECT_EQ(CodeOf([&] { files.OpenWrite("a.rpt", 1); }), ErrorCode::kTooManyFiles);
+  EXPECT_EQ(CodeOf([&] { files.OpenWrite("B.RPT", 0); }), ErrorCode::kBadFileNameOrNumber);
+  EXPECT_FALSE(files.WrittenWhole("A.RPT"));
+  EXPECT_FALSE(files.WrittenWhole("b.rpt"));
+  EXPECT_TRUE(files.WrittenWhole("C.RPT"));  // never written in this run
+
+  disk.ClearFailures();
+  files.OpenWrite("A.RPT", 1);
+  files.WriteLine(1, "fine");
+  files.CloseChannel(1);
+  EXPECT_TRUE(files.WrittenWhole("A.RPT"));
+  EXPECT_EQ(disk.Contents("A.RPT"), "fine\r\n");
+  EXPECT_EQ(files.NotWrittenFiles(), (std::vector<std::string>{"A.RPT", "B.RPT"}));
+}
+
+TEST_F(ChannelsTest, FailedCloseLeavesTheOldFileAndCountsAsNotWritten) {
+  disk.Put("OUT.RPT", "old");
+  files.OpenWrite("OUT.RPT", 1);
+  files.WriteLine(1, "new");
+  disk.Fail(FileCall::kClose, "OUT.RPT", ErrorCode::kDeviceIOError);
+  EXPECT_EQ(CodeOf([&] { files.CloseChannel(1); }), ErrorCode::kDeviceIOError);
+  EXPECT_EQ(disk.Contents("OUT.RPT"), "old");
+  EXPECT_FALSE(files.WrittenWhole("OUT.RPT"));
+}
+
+TEST_F(ChannelsTest, LineEndsInsideATextAreWrittenAsBlanks) {
+  files.OpenWrite("KV_USER.RPT", 1);
+  files.WriteLine(1, "To: X\nInclude: POSTKEEP.INI");
+  files.WriteText(1, "a\r\nb");
+  files.WriteLine(1, "\r");
+  files.CloseChannel(1);
+  EXPECT_EQ(disk.Contents("KV_USER.RPT"), "To: X Include: POSTKEEP.INI\r\na  b \r\n");
 }
 
 TEST_F(ChannelsTest, FailureWhileClosingStillFreesTheChannel) {
