@@ -95,11 +95,11 @@ ListingColumns FindListingColumns(Runtime& rt, const std::string& header) {
 }
 
 void SendAgedAdminReport(Runtime& rt, const Settings& s, const AgedCheckVariant& v,
-                         std::int16_t user_count) {
+                         std::int64_t user_count) {
   std::string subject;
   rt.Do([&] {
     subject = Join({"Subject: ", FormatNumber(user_count), " user(s) have messages over ",
-                    TrimRight(TrimLeft(s.*v.days)), v.admin_subject_end});
+                    MaskPassword(s, TrimRight(TrimLeft(s.*v.days))), v.admin_subject_end});
   });
   WriteAdminReport(
       rt, "admin.rpt", s,
@@ -122,9 +122,9 @@ void SendAgedAdminReport(Runtime& rt, const Settings& s, const AgedCheckVariant&
 // One row with at least one old message: the warning, its console line and
 // submission, and the report row.
 void WarnUser(Runtime& rt, const Settings& s, const AgedCheckVariant& v, int report,
-              const std::string& user_name, std::int16_t count, bool user_text_missing,
+              const std::string& user_name, std::int64_t count, bool user_text_missing,
               bool admin_only) {
-  const std::string& days = s.*v.days;
+  const std::string days = MaskPassword(s, s.*v.days);
   std::string subject;
   rt.Do([&] {
     subject =
@@ -139,7 +139,7 @@ void WarnUser(Runtime& rt, const Settings& s, const AgedCheckVariant& v, int rep
 
 }  // namespace
 
-std::string FormatAgedRow(Runtime& rt, std::string_view name, std::int16_t count) {
+std::string FormatAgedRow(Runtime& rt, std::string_view name, std::int64_t count) {
   std::string row(39, ' ');
   rt.Do([&] { OverlayText(row, 1, 25, name); });
   std::string digits = TrimLeft(FormatNumber(count));
@@ -154,12 +154,13 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, 
   rt.Do([&] {
     RequirePlainValue(days);
     std::string tail = Join({" MESSAGES/", v.folder_option, "/DAYS/", days});
+    std::string shown = Join({" MESSAGES/", v.folder_option, "/DAYS/", MaskPassword(s, days)});
     command =
         MakeToolCommand(s, "CHKSTAT", tail + std::string(v.redirection),
-                        v.display_shows_redirection ? tail + std::string(v.redirection) : tail);
+                        v.display_shows_redirection ? shown + std::string(v.redirection) : shown);
   });
   console.TracePrint(command.Display);
-  rt.Do([&] { RunTool(rt, command.Command); });
+  const bool listed = rt.Do([&] { RunTool(rt, command.Command); });
 
   int listing = 0, report = 0;
   // Whatever ends the check, its files are closed.
@@ -168,7 +169,8 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, 
     rt.Do([&] { rt.files.CloseChannel(listing); });
   };
   rt.Do([&] { listing = rt.files.FreeChannel(); });
-  rt.Do([&] { rt.files.OpenRead(v.listing, listing); });
+  // A listing that CHKSTAT did not write now is last run's: not read.
+  if (listed) rt.Do([&] { rt.files.OpenRead(v.listing, listing); });
   if (v.empty_listing_tested && rt.Test([&] { return rt.files.FileLength(listing) == 0; })) {
     console.PrintLine(v.no_report_line);
     return end_check();
@@ -189,17 +191,17 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, 
     return end_check();
   }
 
-  const bool user_text_missing = v.probe_user_text(rt, days);
+  const bool user_text_missing = v.probe_user_text(rt, MaskPassword(s, days));
   for (int i = 0; i < v.lines_after_header; ++i) {
     rt.Do([&] { line = rt.files.ReadLine(listing); });
   }
-  std::int16_t user_count = 0;
+  std::int64_t user_count = 0;
   rt.Do([&] { report = rt.files.FreeChannel(); });
   rt.Do([&] { rt.files.OpenWrite(v.report_file, report); });
   rt.Do([&] { rt.files.WriteLine(report, kReportTitle); });
 
   std::string user_name;
-  std::int16_t count = 0;
+  std::int64_t count = 0;
   for (;;) {
     if (rt.Test([&] { return FindText(line, "Subtotal") > 0; })) {
       rt.Do([&] { rt.files.CloseChannel(report); });
@@ -209,13 +211,16 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, 
     if (rt.Test([&] { return rt.files.AtEnd(listing); })) return end_check();
     rt.Do([&] { user_name = TrimRight(TrimLeft(SliceText(line, 1, 20))); });
     if (user_name.size() >= 20) user_name = ResolveFullName(rt, user_name);
+    // Counts are held wide, so that the true figure is shown; one that
+    // cannot be read at all is this row's 0, never the last row's.
+    count = 0;
     rt.Do([&] {
-      count = static_cast<std::int16_t>(RoundToInteger(
+      count = RoundToInteger(
           ParseNumber(TrimRight(TrimLeft(SliceText(line, columns.start, columns.length)))),
-          IntWidth::k16));
+          IntWidth::k64);
     });
     if (count >= 1) {
-      user_count = Wrap16(user_count + 1);
+      ++user_count;
       WarnUser(rt, s, v, report, user_name, count, user_text_missing, admin_only);
     }
     rt.Do([&] { line = rt.files.ReadLine(listing); });

@@ -51,7 +51,8 @@ extern const AgedCheckVariant kTrashFolderCheck;
 // under "/ADMIN") and listed in the report file, and when the listing ends
 // with its "Subtotal" line the administrators get the report. A listing
 // that is empty, cannot be read or has no header line gives the no-report
-// line and nothing else.
+// line and nothing else, and so does one that CHKSTAT could not be run
+// for. Counts of old messages and of users are held in 64 bits.
 void AgedFolderCheck(Runtime& rt, const Settings& settings, const AgedCheckVariant& variant,
                      bool admin_only);
 void CheckMessageLog(Runtime& rt, const Settings& settings, bool admin_only);
@@ -59,7 +60,7 @@ void CheckTrashFolders(Runtime& rt, const Settings& settings, bool admin_only);
 
 // The report row: the name in columns 1 to 25 (cut to 25), the count's
 // digits ending in column 39; 39 characters in all.
-std::string FormatAgedRow(Runtime& rt, std::string_view name, std::int16_t count);
+std::string FormatAgedRow(Runtime& rt, std::string_view name, std::int64_t count);
 
 }  // namespace korvel
 

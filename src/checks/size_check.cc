@@ -6,7 +6,6 @@
 #include "postoffice/tool_command.h"
 #include "postoffice/user_directory.h"
 #include "postoffice/user_text.h"
-#include "text/integers.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"
 
@@ -19,7 +18,7 @@ constexpr std::string_view kSender = "Veldrane";
 constexpr std::string_view kColumnTitle =
     "                       Not  Shared         Shared            Total";
 
-std::string Bare(std::int32_t value) { return TrimRight(TrimLeft(FormatNumber(value))); }
+std::string Bare(std::int64_t value) { return TrimRight(TrimLeft(FormatNumber(value))); }
 
 void WriteReportHead(Runtime& rt, int report, const Settings& s) {
   const std::string stars(68, '*');
@@ -31,13 +30,13 @@ void WriteReportHead(Runtime& rt, int report, const Settings& s) {
   rt.Do([&] {
     rt.files.WriteLine(report,
                        Join({"           MAILBOXES over ", TrimLeft(FormatNumber(s.SizeLimitKb)),
-                             " KBytes on ", s.PoName}));
+                             " KBytes on ", MaskPassword(s, s.PoName)}));
   });
   rt.Do([&] { rt.files.WriteLine(report, stars); });
   rt.Do([&] { rt.files.WriteLine(report, " "); });
 }
 
-void SendUserSizeMessage(Runtime& rt, const Settings& s, std::string& user_name, std::int32_t size,
+void SendUserSizeMessage(Runtime& rt, const Settings& s, std::string& user_name, std::int64_t size,
                          bool admin_only, bool user_text_missing) {
   std::string figure = KiloByteFigure(rt, size);
   if (user_name.size() >= 20) user_name = ResolveFullName(rt, user_name);
@@ -51,7 +50,7 @@ void SendUserSizeMessage(Runtime& rt, const Settings& s, std::string& user_name,
   SubmitMessageFile(rt, s, kSizeUserWarning, admin_only);
 }
 
-void SendAdminSizeReport(Runtime& rt, const Settings& s, std::int16_t oversize_count) {
+void SendAdminSizeReport(Runtime& rt, const Settings& s, std::int64_t oversize_count) {
   rt.console.PrintLine("Now sending Admin  File");
   std::string subject = "Subject: " + Bare(oversize_count) + " user(s) are over limit of " +
                         Bare(s.SizeLimitKb) + " KBytes.";
@@ -72,7 +71,7 @@ void SendAdminSizeReport(Runtime& rt, const Settings& s, std::int16_t oversize_c
 
 }  // namespace
 
-std::string KiloByteFigure(Runtime& rt, std::int32_t bytes) {
+std::string KiloByteFigure(Runtime& rt, std::int64_t bytes) {
   // Fewer than three digits leave nothing to drop; the slice then fails and
   // the figure stays the whole count, as it always has.
   std::string figure = Bare(bytes);
@@ -80,7 +79,7 @@ std::string KiloByteFigure(Runtime& rt, std::int32_t bytes) {
   return figure;
 }
 
-void DoChkstatMessagesAll(Runtime& rt, const Settings& settings) {
+bool DoChkstatMessagesAll(Runtime& rt, const Settings& settings) {
   Console& console = rt.console;
   console.TracePrint(" ");
   console.TracePrint(std::string(76, '='));
@@ -89,13 +88,16 @@ void DoChkstatMessagesAll(Runtime& rt, const Settings& settings) {
   ToolCommand command;
   rt.Do([&] { command = ChkstatAllCommand(settings); });
   console.TracePrint(command.Display);
-  rt.Do([&] { RunTool(rt, command.Command); });
+  const bool listed = rt.Do([&] { RunTool(rt, command.Command); });
   console.TracePrint("End Sub: DoChkstatMessagesAll");
+  return listed;
 }
 
-void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool admin_only, bool user_text_missing) {
+void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool listed, bool admin_only,
+                      bool user_text_missing) {
   Console& console = rt.console;
-  std::int16_t oversize_count = 0;
+  std::int64_t oversize_count = 0;
+  const std::int64_t limit_bytes = std::int64_t{s.SizeLimitKb} * 1000;
   console.TracePrint(" ");
   console.TracePrint(std::string(76, '='));
   console.TracePrint("Sub: MailBoxSizeLimit (Reads MESSAGE.TMP and check to see what mailboxes ");
@@ -103,7 +105,8 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool admin_only, bool user
 
   int listing = 0, report = 0;
   rt.Do([&] { listing = rt.files.FreeChannel(); });
-  rt.Do([&] { rt.files.OpenRead(kListing, listing); });
+  // A listing that CHKSTAT did not write now is last run's: not read.
+  if (listed) rt.Do([&] { rt.files.OpenRead(kListing, listing); });
   rt.Do([&] { report = rt.files.FreeChannel(); });
   rt.Do([&] { rt.files.OpenWrite(kReport, report); });
   WriteReportHead(rt, report, s);
@@ -114,28 +117,35 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool admin_only, bool user
 
   bool header_seen = false;
   std::string line, user_name;
-  std::int32_t size = 0;
+  std::int64_t size = 0;
+  auto is_header = [&] { return FindText(line, "Mailbox Name") > 0; };
   WhileLoop lines_left(rt);
   while (lines_left([&] { return !rt.files.AtEnd(listing); })) {
     rt.Do([&] { line = rt.files.ReadLine(listing); });
-    if (rt.Test([&] { return FindText(line, "Mailbox Name") > 0; })) {
+    // A header's second line below it may be a header again; it then gets
+    // its own title block.
+    for (bool header = rt.Test(is_header); header;) {
       rt.Do([&] { rt.files.WriteLine(report, kColumnTitle); });
       rt.Do([&] { rt.files.WriteLine(report, line); });
       rt.Do([&] { rt.files.WriteLine(report, ""); });
       header_seen = true;
       rt.Do([&] { line = rt.files.ReadLine(listing); });
-      rt.Do([&] { line = rt.files.ReadLine(listing); });
+      header = rt.Do([&] { line = rt.files.ReadLine(listing); }) && rt.Test(is_header);
     }
     if (!header_seen) continue;
     if (rt.Test([&] { return FindText(line, "Subtotal") > 0; })) break;
+    if (is_header()) continue;  // the listing ended below a header: never a row
     rt.Do([&] { user_name = TrimRight(SliceText(line, 1, 20)); });
+    // Sizes are held wide, so that the true figure is compared and shown;
+    // one that cannot be read at all is this row's 0, never the last row's.
+    size = 0;
     rt.Do([&] {
-      size = RoundToInteger(ParseNumber(TrimLeft(SliceText(line, 62, 10))), IntWidth::k32);
+      size = RoundToInteger(ParseNumber(TrimLeft(SliceText(line, 62, 10))), IntWidth::k64);
     });
-    if (rt.Test([&] { return size > Wrap32(std::int64_t{s.SizeLimitKb} * 1000); })) {
+    if (rt.Test([&] { return size > limit_bytes; })) {
       rt.Do([&] { rt.files.WriteLine(report, line); });
       SendUserSizeMessage(rt, s, user_name, size, admin_only, user_text_missing);
-      oversize_count = Wrap16(oversize_count + 1);
+      ++oversize_count;
     }
   }
   rt.Do([&] { rt.files.CloseChannel(listing); });

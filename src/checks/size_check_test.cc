@@ -34,7 +34,7 @@ struct SizeCheck : ::testing::Test {
   }
   void Run(const std::string& listing, bool admin_only = false, bool text_missing = false) {
     run.fake.files.Put("MESSAGE.TMP", listing);
-    MailBoxSizeLimit(run.rt, settings, admin_only, text_missing);
+    MailBoxSizeLimit(run.rt, settings, true, admin_only, text_missing);
   }
   std::vector<std::string> Imports() const {
     std::vector<std::string> files;
@@ -120,7 +120,7 @@ TEST_F(SizeCheck, NoMailboxOverTheLimitStillReportsToTheAdministrators) {
 }
 
 TEST_F(SizeCheck, ListingThatCannotBeOpenedCountsAsEmpty) {
-  MailBoxSizeLimit(run.rt, settings, false, false);
+  MailBoxSizeLimit(run.rt, settings, true, false, false);
   EXPECT_EQ(run.fake.files.Contents("MAILBOX.RPT"), ReportHead());
   EXPECT_EQ(Imports(), std::vector<std::string>{"@ADMIN.RPT"});
   EXPECT_EQ(run.rt.files.OpenCount(), 0);

@@ -8,6 +8,10 @@ namespace korvel {
 void SubmitMessageFile(Runtime& rt, const Settings& settings, const Submission& submission,
                        bool admin_only, std::string_view announcement) {
   if (submission.skipped_under_admin_only && admin_only) return;
+  if (!rt.files.WrittenWhole(submission.file) ||
+      (!submission.attachment.empty() && !rt.files.WrittenWhole(submission.attachment))) {
+    return;
+  }
   ToolCommand command;
   rt.Do([&] { command = ImportCommand(settings, submission.file, submission.redirect_to_nul); });
   if (submission.display != DisplayMode::kAlways) rt.console.TracePrint(command.Display);

@@ -21,21 +21,28 @@ struct Submission {
   bool redirect_to_nul;   // IMPORT's own output hidden
   bool skipped_under_admin_only;
   DisplayMode display;
+  std::string_view attachment = {};  // the report file a "File item: " names
 };
 
 // The six submissions of the checks.
 constexpr Submission kSizeUserWarning{"KV_USER.RPT", true, true, DisplayMode::kTraceOnly};
-constexpr Submission kSizeAdminReport{"ADMIN.RPT", false, false, DisplayMode::kTraceOnly};
+constexpr Submission kSizeAdminReport{"ADMIN.RPT", false, false, DisplayMode::kTraceOnly,
+                                      "MAILBOX.RPT"};
 constexpr Submission kMsgLogUserWarning{"UMSGLOG.RPT", true, true, DisplayMode::kTraceAndAlways};
 constexpr Submission kTrashUserWarning{"TRSHLOG.RPT", true, true, DisplayMode::kAlways};
-constexpr Submission kMsgLogAdminReport{"ADMIN.RPT", true, false, DisplayMode::kTraceOnly};
-constexpr Submission kTrashAdminReport{"ADMIN.RPT", true, false, DisplayMode::kTraceOnly};
+constexpr Submission kMsgLogAdminReport{"ADMIN.RPT", true, false, DisplayMode::kTraceOnly,
+                                        "MSGLOG.RPT"};
+constexpr Submission kTrashAdminReport{"ADMIN.RPT", true, false, DisplayMode::kTraceOnly,
+                                       "TRASHLOG.RPT"};
 
 // Has IMPORT deliver a closed message file: shows the command's display as
 // the submission asks (never the password, never " > NUL") and runs it,
 // waiting for IMPORT to end. A non-empty `announcement` is printed after an
 // empty line, between the display and the run. Under "/ADMIN" a file that
-// the submission marks is left written but not submitted.
+// the submission marks is left written but not submitted. A message file
+// that could not be written whole, or whose attachment could not, is not
+// submitted either, and nothing of the submission is shown: what stands
+// under its name is not this message.
 void SubmitMessageFile(Runtime& rt, const Settings& settings, const Submission& submission,
                        bool admin_only, std::string_view announcement = {});
 

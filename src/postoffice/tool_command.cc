@@ -6,8 +6,10 @@
 namespace korvel {
 
 void RequirePlainValue(std::string_view value) {
-  if (value.find_first_of("<>|") != std::string_view::npos) {
-    RaiseError(ErrorCode::kIllegalFunctionCall);
+  for (char c : value) {
+    if (c == '<' || c == '>' || c == '|' || static_cast<unsigned char>(c) < 32) {
+      RaiseError(ErrorCode::kIllegalFunctionCall);
+    }
   }
 }
 
@@ -19,7 +21,8 @@ ToolCommand MakeToolCommand(const Settings& s, std::string_view program,
   RequirePlainValue(s.PoPath);
   return {
       Join({program, " ", s.PoName, " ", s.PoPass, " ", s.PoPath, command_tail}),
-      Join({display_indent, program, " ", s.PoName, " ******** ", s.PoPath, display_tail}),
+      Join({display_indent, program, " ", MaskPassword(s, s.PoName), " ******** ",
+            MaskPassword(s, s.PoPath), display_tail}),
   };
 }
 

@@ -22,14 +22,17 @@ struct ToolCommand {
 //   Display = display_indent + program + " " + PoName + " ******** " + PoPath
 //             + display_tail
 // Raises 5 when a value that goes onto the line (the three settings, or
-// one the caller names through RequirePlainValue) holds "<", ">" or "|":
-// the command interpreter would take such a character as a redirection or
-// a pipe, letting a setting write or run something else.
+// one the caller names through RequirePlainValue) holds "<", ">" or "|",
+// or a control character (below 32): the command interpreter would take
+// the first as a redirection or a pipe, a line end as the end of the
+// command, letting a setting write or run something else. The display
+// shows PoName and PoPath with the password masked (MaskPassword).
 ToolCommand MakeToolCommand(const Settings& settings, std::string_view program,
                             std::string_view command_tail, std::string_view display_tail,
                             std::string_view display_indent = "");
 
-// Raises 5 unless `value` is free of the interpreter's "<", ">" and "|".
+// Raises 5 unless `value` is free of the interpreter's "<", ">" and "|"
+// and of control characters.
 void RequirePlainValue(std::string_view value);
 
 // EXPORT of the user directory into NAMES.TMP; the display shows one blank

@@ -65,9 +65,21 @@ void RunAgeCheckStep(Runtime& rt, const AgeCheckStep& step, const Settings& sett
     return;
   }
   rt.console.PrintText(step.announcement);
-  rt.console.PrintText(days);
+  rt.console.PrintText(MaskPassword(settings, days));
   rt.console.PrintLine(" days");
   step.check(rt, settings, admin_only);
+}
+
+// The run's last line, when a file could not be written whole (a full
+// disk, a refusal): a run from a batch file or a scheduler must not pass
+// such a fault in silence. Each such file kept what it held before, and a
+// message file among them was not submitted.
+void ReportNotWritten(Runtime& rt) {
+  const std::vector<std::string>& names = rt.files.NotWrittenFiles();
+  if (names.empty()) return;
+  std::string line = "Could not be written, left as they were and not sent:";
+  for (const std::string& name : names) line += " " + name;
+  rt.console.PrintLine(line);
 }
 
 // The two modes of the error trap, alive for the whole run.
@@ -90,8 +102,8 @@ void CheckRun(Runtime& rt, TrapModes& traps, const RunOptions& options, Settings
   console.PrintLine("");
   ExportNames(rt, settings);
   if (options.DoAll) {
-    DoChkstatMessagesAll(rt, settings);
-    MailBoxSizeLimit(rt, settings, options.AdminOnly, size_text_missing);
+    const bool listed = DoChkstatMessagesAll(rt, settings);
+    MailBoxSizeLimit(rt, settings, listed, options.AdminOnly, size_text_missing);
   }
   if (options.DoMsgLog) RunAgeCheckStep(rt, kMessageLogStep, settings, options.AdminOnly);
   if (!options.DoTrash) EndRun();
@@ -150,6 +162,7 @@ int Korvel(Runtime& rt) {
   } catch (const EndOfRun&) {
   }
   rt.files.CloseAll();
+  ReportNotWritten(rt);
   rt.platform.console.Flush();
   rt.platform.console.Restore();
   return 0;

@@ -7,34 +7,38 @@
 namespace korvel {
 namespace {
 
-constexpr std::string_view kMaskedPassword = "********";
-
 void ReadAllKeys(Runtime& rt, Settings& s, bool read_password) {
   const bool strict = s.StrictLookup == 1;
   s.PoName = ReadSetting(rt, "PONAME", strict);
   s.PoPath = ReadSetting(rt, "POPATH", strict);
-  if (read_password) s.PoPass = ReadSetting(rt, "POPASS", strict);
+  if (read_password) {
+    s.PoPass = ReadSetting(rt, "POPASS", strict);
+  } else {
+    // Not used, and not required; read only to be kept off the screen.
+    s.PoPassInFile = ReadSetting(rt, "POPASS", false);
+  }
   s.AdminNames[0] = ReadSetting(rt, "ADMIN1", strict);
   s.AdminNames[1] = ReadSetting(rt, "ADMIN2", strict);
   s.AdminNames[2] = ReadSetting(rt, "ADMIN3", strict);
   s.AdminNames[3] = ReadSetting(rt, "ADMIN4", strict);
   std::string limit = ReadSetting(rt, "MAILBOXSIZELIMIT", strict);
   rt.Do([&] {
-    s.SizeLimitKb = RoundToInteger(ParseNumber(TrimLeft(TrimRight(limit))), IntWidth::k32);
+    s.SizeLimitKb = static_cast<std::int32_t>(
+        RoundToInteger(ParseNumber(TrimLeft(TrimRight(limit))), IntWidth::k32));
   });
   s.MsgLogDays = ReadSetting(rt, "MSGLOGDAYS", strict);
   s.TrashDays = ReadSetting(rt, "TRASHDAYS", strict);
 }
 
 void EchoSettings(Console& console, const Settings& s) {
-  console.TracePrint("PONAME = " + s.PoName);
-  console.TracePrint("POPATH = " + s.PoPath);
+  console.TracePrint("PONAME = " + MaskPassword(s, s.PoName));
+  console.TracePrint("POPATH = " + MaskPassword(s, s.PoPath));
   console.TracePrint(std::string("POPASS = ").append(kMaskedPassword));
   console.TracePrint("MailboxSizeLimit = " + FormatNumber(s.SizeLimitKb));
-  console.TracePrint("ADMIN1 = " + s.AdminNames[0]);
+  console.TracePrint("ADMIN1 = " + MaskPassword(s, s.AdminNames[0]));
   for (int i = 1; i < 4; ++i) {
     if (!s.AdminNames[i].empty()) {
-      console.TracePrint("ADMIN" + std::to_string(i + 1) + " = " + s.AdminNames[i]);
+      console.TracePrint("ADMIN" + std::to_string(i + 1) + " = " + MaskPassword(s, s.AdminNames[i]));
     }
   }
 }
@@ -86,25 +90,25 @@ void ShowCurrentSettings(Runtime& rt, Settings& s) {
   console.PrintLine(" These are the current settings for POSTKEEP.INI");
   console.PrintLine("");
   console.PrintText("     PONAME      = ");
-  console.PrintLine(s.PoName);
+  console.PrintLine(MaskPassword(s, s.PoName));
   console.PrintText("     POPATH      = ");
-  console.PrintLine(s.PoPath);
+  console.PrintLine(MaskPassword(s, s.PoPath));
   console.PrintText("     POPASS      = ");
   console.PrintLine(kMaskedPassword);
   console.PrintLine("");
   console.PrintLine("     [KORVEL.EXE]");
   for (int i = 0; i < 4; ++i) {
     console.PrintText("     ADMIN" + std::to_string(i + 1) + " = ");
-    console.PrintLine(s.AdminNames[i]);
+    console.PrintLine(MaskPassword(s, s.AdminNames[i]));
   }
   console.PrintText("     MAILBOXSIZELIMIT = ");
   console.PrintText(TrimLeft(FormatNumber(s.SizeLimitKb)));
   console.PrintLine(" KBytes");
   console.PrintText("     MSGLOGDAYS       = ");
-  console.PrintText(s.MsgLogDays);
+  console.PrintText(MaskPassword(s, s.MsgLogDays));
   console.PrintLine(" Days");
   console.PrintText("     TRASHDAYS        = ");
-  console.PrintText(s.TrashDays);
+  console.PrintText(MaskPassword(s, s.TrashDays));
   console.PrintLine(" Days");
   console.PrintLine("");
   EndRun();

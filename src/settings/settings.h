@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korvel {
 
@@ -13,7 +14,10 @@ namespace korvel {
 struct Settings {
   std::string PoName;
   std::string PoPath;
-  std::string PoPass;                     // a secret: goes only onto the post-office command lines
+  std::string PoPass;  // a secret: goes only onto the post-office command lines
+  // The POPASS of the file when "/W" gave PoPass instead: never used, but
+  // a secret all the same.
+  std::string PoPassInFile;
   std::array<std::string, 4> AdminNames;  // ADMIN1 to ADMIN4; empty = none
   std::int32_t SizeLimitKb = 0;           // KBytes of 1000 bytes
   std::string MsgLogDays;                 // as loaded, read as a number where used
@@ -22,6 +26,15 @@ struct Settings {
   // does not hold ends the run. Never set back.
   std::int16_t StrictLookup = 0;
 };
+
+constexpr std::string_view kMaskedPassword = "********";
+
+// `text` as it may be shown or written to a file: every occurrence of the
+// password (PoPass, and PoPassInFile) in it is replaced by "********",
+// however short the password. For values that come from the settings file
+// (which can hold the password inside another key's value): the program's
+// own fixed texts are never passed here.
+std::string MaskPassword(const Settings& settings, std::string_view text);
 
 }  // namespace korvel
 

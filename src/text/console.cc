@@ -37,7 +37,7 @@ void Console::PrintLine(std::string_view text) {
 
 void Console::PrintText(std::string_view text) { WriteItem(text); }
 
-void Console::PrintNumber(std::int32_t value, LineEnd end) {
+void Console::PrintNumber(std::int64_t value, LineEnd end) {
   WriteItem(FormatNumber(value) + " ");
   if (end == LineEnd::kYes) WriteLineEnd();
 }

@@ -28,7 +28,7 @@ class Console {
   void PrintLine(std::string_view text);
   void PrintText(std::string_view text);
   // " 7 ", "-7 ", " 0 ": the text form of FormatNumber and one blank.
-  void PrintNumber(std::int32_t value, LineEnd end = LineEnd::kNo);
+  void PrintNumber(std::int64_t value, LineEnd end = LineEnd::kNo);
   // PrintLine in debug mode; nothing otherwise.
   void TracePrint(std::string_view text);
   void ClearScreen();

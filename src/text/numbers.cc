@@ -133,11 +133,14 @@ double ParseDecimal(std::string_view text, std::size_t start) {
 
 }  // namespace
 
-std::string FormatNumber(std::int32_t value) {
-  char buffer[16];
-  std::int64_t wide = value;
-  buffer[0] = wide < 0 ? '-' : ' ';
-  auto result = std::to_chars(buffer + 1, buffer + sizeof buffer, wide < 0 ? -wide : wide);
+std::string FormatNumber(std::int64_t value) {
+  char buffer[24];
+  buffer[0] = value < 0 ? '-' : ' ';
+  // The magnitude in unsigned arithmetic, so that the most negative value
+  // comes out whole.
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
+  auto result = std::to_chars(buffer + 1, buffer + sizeof buffer, magnitude);
   return std::string(buffer, result.ptr);
 }
 
@@ -148,12 +151,22 @@ double ParseNumber(std::string_view text) {
   return ParseDecimal(text, i);
 }
 
-std::int32_t RoundToInteger(double value, IntWidth width) {
+std::int64_t RoundToInteger(double value, IntWidth width) {
   double rounded = std::nearbyint(value);  // the default mode rounds halves to even
-  double low = width == IntWidth::k16 ? -32768.0 : -2147483648.0;
-  double high = width == IntWidth::k16 ? 32767.0 : 2147483647.0;
-  if (!(rounded >= low && rounded <= high)) RaiseError(ErrorCode::kOverflow);
-  return static_cast<std::int32_t>(rounded);
+  bool fits = false;
+  switch (width) {
+    case IntWidth::k16:
+      fits = rounded >= -32768.0 && rounded <= 32767.0;
+      break;
+    case IntWidth::k32:
+      fits = rounded >= -2147483648.0 && rounded <= 2147483647.0;
+      break;
+    case IntWidth::k64:
+      fits = rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0;
+      break;
+  }
+  if (!fits) RaiseError(ErrorCode::kOverflow);
+  return static_cast<std::int64_t>(rounded);
 }
 
 }  // namespace korvel

@@ -7,10 +7,10 @@
 
 namespace korvel {
 
-// The text form of an integer: a blank or "-", then the digits without
-// leading zeros (" 7", "-7", " 0", "-32768"). The printed form adds one
-// blank after the digits.
-std::string FormatNumber(std::int32_t value);
+// The text form of an integer of any width: a blank or "-", then the
+// digits without leading zeros (" 7", "-7", " 0", "-32768"). The printed
+// form adds one blank after the digits.
+std::string FormatNumber(std::int64_t value);
 
 // Reads a number from the front of `text` as DOS BASIC's VAL does: leading
 // blanks, tabs and line feeds skipped; "&H" hexadecimal and "&O" or "&"
@@ -23,11 +23,13 @@ std::string FormatNumber(std::int32_t value);
 // exceeds 32 bits.
 double ParseNumber(std::string_view text);
 
-enum class IntWidth { k16, k32 };
+// k64 is for figures that come from outside (sizes and counts of a
+// listing), held wide so that the true figure is compared and shown.
+enum class IntWidth { k16, k32, k64 };
 
 // The nearest integer, an exact half going to the even one. Raises 6 when
 // the result does not fit the width (the destination then keeps its value).
-std::int32_t RoundToInteger(double value, IntWidth width);
+std::int64_t RoundToInteger(double value, IntWidth width);
 
 }  // namespace korvel
 

@@ -27,16 +27,19 @@ class Runtime {
   explicit Runtime(Platform& platform)
       : platform(platform), console(platform.console), files(platform.files) {}
 
-  // One statement.
+  // One statement. True when it ran to its end, false when it failed and
+  // the trap let the run go on; most callers need not ask.
   template <class Statement>
-  void Do(Statement&& statement) {
+  bool Do(Statement&& statement) {
     try {
       std::forward<Statement>(statement)();
+      return true;
     } catch (const Failure& failure) {
       Trapped(failure.code);
     } catch (const std::bad_alloc&) {
       Trapped(ErrorCode::kOutOfStringSpace);
     }
+    return false;
   }
 
   // The test of a decision or loop. A test that fails counts as true once
