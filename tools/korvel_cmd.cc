@@ -86,8 +86,10 @@ bool RedirectOutput(const std::string& target) {
     return false;
   }
   std::fflush(stdout);
-  dup2(fd, STDOUT_FILENO);
-  close(fd);
+  if (fd != STDOUT_FILENO) {
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+  }
   return true;
 }
 
@@ -187,6 +189,7 @@ int Execute(std::string_view line) {
 }  // namespace korvel
 
 int main(int argc, char** argv) {
+  korvel::EnsureStandardDescriptors();
   if (argc < 3 || !korvel::SameDosName(argv[1], "/C")) {
     std::fputs("usage: korvel-cmd /C command-line\n", stderr);
     return 1;

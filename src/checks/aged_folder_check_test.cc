@@ -219,10 +219,50 @@ TEST_F(AgedCheck, DaysThatWouldRedirectTheCommandRunNothing) {
   EXPECT_TRUE(run.fake.processes.commands.empty());
 }
 
+TEST_F(AgedCheck, EachRowsCountIsItsOwnAndHeldWhole) {
+  std::string unreadable = Row("UNREADABLE", 1);
+  unreadable.replace(unreadable.size() - 6, 6, "1E400 ");
+  run.fake.files.Put("trashlog.tmp", Listing(2, {Row("THREE", 3), Row("FORTY THOUSAND", 40000),
+                                                 unreadable, "Subtotal"}));
+  CheckTrashFolders(run.rt, settings, false);
+  EXPECT_NE(run.fake.files.Contents("TRSHLOG.RPT")
+                .find("Subject: 40000  old messages in your Trash Folder,  7 days is the limit."),
+            std::string::npos);
+  EXPECT_EQ(run.fake.files.Contents("trashlog.rpt"),
+            Lines({"MailBox Name                 Messages out of Date",
+                   "THREE" + std::string(33, ' ') + "3",
+                   "FORTY THOUSAND" + std::string(20, ' ') + "40000"}));
+  EXPECT_NE(run.fake.files.Contents("ADMIN.RPT").find("Subject:  2 user(s) have messages over 7"),
+            std::string::npos);
+}
+
+TEST_F(AgedCheck, ListingOfAnEarlierRunIsNotReadWhenChkstatCouldNotRun) {
+  run.fake.files.Put("Msglog.tmp", Listing(3, {Row("YESTERDAY", 5), "Subtotal"}));
+  run.fake.processes.result = ErrorCode::kIllegalFunctionCall;
+  CheckMessageLog(run.rt, settings, false);
+  EXPECT_EQ(run.output(), Lines({"No report was made, an error occurred"}));
+  EXPECT_FALSE(run.fake.files.Exists("UMSGLOG.RPT"));
+  EXPECT_EQ(run.fake.files.OpenHandles(), 0);
+}
+
+TEST_F(AgedCheck, PasswordInsideTheDaysIsShownAndWrittenMasked) {
+  settings.MsgLogDays = "10SECRET";
+  run.rt.console.debug_mode = true;
+  run.fake.files.Put("msglog.txt", "");
+  run.fake.files.Put("Msglog.tmp", Listing(3, {Row("USER", 5), "Subtotal"}));
+  CheckMessageLog(run.rt, settings, false);
+  EXPECT_NE(run.fake.processes.commands[0].find("/DAYS/10SECRET > MSGLOG.TMP"), std::string::npos);
+  EXPECT_EQ(run.output().find("SECRET"), std::string::npos) << run.output();
+  EXPECT_NE(run.output().find("/DAYS/10********"), std::string::npos);
+  for (std::string_view file : {"UMSGLOG.RPT", "ADMIN.RPT", "Msglog.rpt"}) {
+    EXPECT_EQ(run.fake.files.Contents(file).find("SECRET"), std::string::npos) << file;
+  }
+}
+
 TEST(FormatAgedRow, NameLeftCountRightIn39Columns) {
   struct Case {
     std::string name;
-    std::int16_t count;
+    std::int64_t count;
     std::string row;
   };
   const Case cases[] = {
@@ -231,6 +271,7 @@ TEST(FormatAgedRow, NameLeftCountRightIn39Columns) {
       {"ABCDE", 12345, "ABCDE" + std::string(29, ' ') + "12345"},
       {std::string(30, 'N'), 1, std::string(25, 'N') + std::string(13, ' ') + "1"},
       {"", 7, std::string(38, ' ') + "7"},
+      {"BIG", 9223372036854775807, "BIG" + std::string(17, ' ') + "9223372036854775807"},
   };
   for (const Case& c : cases) {
     TestRun run;

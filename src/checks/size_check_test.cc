@@ -96,6 +96,76 @@ TEST_F(SizeCheck, EveryHeaderStartsATitleBlockAndIsNeverARow) {
                                   kHeader + std::string(60, ' ') + "99999999", "", second}));
 }
 
+TEST_F(SizeCheck, HeaderAsTheSecondLineBelowAHeaderIsAHeaderNotARow) {
+  settings.SizeLimitKb = -1;  // every row counts as oversized
+  const std::string row = Row("ONLY", 10);
+  Run("top\r\n" + kHeader + "\r\n---\r\n" + kHeader + "\r\n---\r\n" + row + "\r\n");
+  EXPECT_EQ(run.fake.files.Contents("MAILBOX.RPT"),
+            ReportHead().replace(ReportHead().find("1000"), 4, "-1") +
+                Lines({kTitle, kHeader, "", kTitle, kHeader, "", row}));
+  EXPECT_EQ(Imports(), (std::vector<std::string>{"@KV_USER.RPT > NUL", "@ADMIN.RPT"}));
+}
+
+TEST_F(SizeCheck, ListingThatEndsBelowAHeaderGivesNoRow) {
+  settings.SizeLimitKb = -1;
+  Run("top\r\n" + kHeader + "\r\n");
+  EXPECT_EQ(Imports(), std::vector<std::string>{"@ADMIN.RPT"});
+  EXPECT_NE(run.output().find("Found no users with oversized mailboxes"), std::string::npos);
+}
+
+TEST_F(SizeCheck, FiguresBeyondSixteenAndThirtyTwoBitsAreHeldWhole) {
+  settings.SizeLimitKb = 3000000;  // 3 GB: beyond 32 bits in bytes
+  Run(Listing({Row("BIG", 3000000001), Row("HUGE", 9999999999), Row("JUST", 3000000000),
+               Row("NOT A NUMBER", 0).replace(61, 10, "  1.5E400 ")}));
+  EXPECT_EQ(Imports(),
+            (std::vector<std::string>{"@KV_USER.RPT > NUL", "@KV_USER.RPT > NUL", "@ADMIN.RPT"}));
+  EXPECT_NE(run.fake.files.Contents("KV_USER.RPT")
+                .find("Subject: Your mailbox size is 9999999 KBytes. The limit is 3000000 KBytes."),
+            std::string::npos);
+  EXPECT_NE(run.fake.files.Contents("ADMIN.RPT")
+                .find("Subject: 2 user(s) are over limit of 3000000 KBytes."),
+            std::string::npos);
+}
+
+TEST_F(SizeCheck, RowWhoseSizeCannotBeReadIsNotTheRowBefore) {
+  Run(Listing({Row("OVER", 2000000), Row("UNREADABLE", 0).replace(61, 10, "   12.5%  ")}));
+  EXPECT_EQ(Imports(), (std::vector<std::string>{"@KV_USER.RPT > NUL", "@ADMIN.RPT"}));
+}
+
+TEST_F(SizeCheck, MoreThan32767OversizedMailboxesAreCountedWhole) {
+  std::string listing = Listing({});
+  for (int i = 0; i < 32770; ++i) listing += Row("U" + std::to_string(i), 2000000) + "\r\n";
+  Run(listing, true);
+  EXPECT_NE(run.output().find(" 32770 users found to have an oversized mailbox"),
+            std::string::npos);
+  EXPECT_NE(run.fake.files.Contents("ADMIN.RPT").find("Subject: 32770 user(s) are over limit"),
+            std::string::npos);
+}
+
+TEST_F(SizeCheck, ListingOfAnEarlierRunIsNotReadWhenChkstatCouldNotRun) {
+  run.fake.files.Put("MESSAGE.TMP", Listing({Row("YESTERDAY", 9000000)}));
+  MailBoxSizeLimit(run.rt, settings, false, false, false);
+  EXPECT_EQ(Imports(), std::vector<std::string>{"@ADMIN.RPT"});
+  EXPECT_EQ(run.fake.files.Contents("MAILBOX.RPT"), ReportHead());
+}
+
+TEST_F(SizeCheck, MessageFileNotWrittenWholeIsNotSubmitted) {
+  run.fake.files.Put("KV_USER.RPT", "last run's warning to someone else");
+  run.fake.files.Fail(FileCall::kWrite, "KV_USER.RPT", ErrorCode::kDiskFull);
+  Run(Listing({Row("OVER", 2000000)}));
+  EXPECT_EQ(Imports(), std::vector<std::string>{"@ADMIN.RPT"});
+  EXPECT_EQ(run.fake.files.Contents("KV_USER.RPT"), "last run's warning to someone else");
+  EXPECT_EQ(run.rt.files.NotWrittenFiles(), std::vector<std::string>{"KV_USER.RPT"});
+}
+
+TEST_F(SizeCheck, ReportThatCouldNotBeWrittenIsNotSentAsAnAttachment) {
+  run.fake.files.Put("MAILBOX.RPT", "last run's report");
+  run.fake.files.Fail(FileCall::kClose, "MAILBOX.RPT", ErrorCode::kDiskFull);
+  Run(Listing({Row("OVER", 2000000)}));
+  EXPECT_EQ(Imports(), std::vector<std::string>{"@KV_USER.RPT > NUL"});
+  EXPECT_EQ(run.fake.files.Contents("MAILBOX.RPT"), "last run's report");
+}
+
 TEST_F(SizeCheck, LinesBeforeTheFirstHeaderAreNeverRows) {
   Run(Row("EARLY", 9000000) + "\r\n" + Listing({Row("LATE", 9000000)}));
   EXPECT_EQ(Imports().size(), 2u);

@@ -5,22 +5,30 @@ namespace {
 
 char UpperByte(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
-// Glob over one part (name or extension), case folded.
+// Glob over one part (name or extension), case folded, in one pass with
+// one step back to the last "*": time in proportion to the part's length
+// times the pattern's, whatever the stars. A "?" stands for one character,
+// or for none once the part is used up ("FILE?.TXT" matches FILE.TXT).
 bool PartMatches(std::string_view pattern, std::string_view part) {
-  if (pattern.empty()) return part.empty();
-  if (pattern[0] == '*') {
-    for (std::size_t skip = 0; skip <= part.size(); ++skip) {
-      if (PartMatches(pattern.substr(1), part.substr(skip))) return true;
+  std::size_t p = 0, n = 0;
+  std::size_t star = std::string_view::npos, resume = 0;
+  while (n < part.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || UpperByte(pattern[p]) == UpperByte(part[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
     }
-    return false;
   }
-  if (pattern[0] == '?') {
-    // A trailing "?" may stand for nothing, as in "FILE?.TXT" matching FILE.TXT.
-    if (part.empty()) return PartMatches(pattern.substr(1), part);
-    return PartMatches(pattern.substr(1), part.substr(1));
-  }
-  if (part.empty() || UpperByte(pattern[0]) != UpperByte(part[0])) return false;
-  return PartMatches(pattern.substr(1), part.substr(1));
+  while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?')) ++p;
+  return p == pattern.size();
 }
 
 void Split(std::string_view name, std::string_view& base, std::string_view& ext) {

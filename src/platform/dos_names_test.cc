@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace korvel {
 namespace {
 
@@ -30,6 +33,46 @@ TEST(DosPatternMatches, MatchesNameAndExtensionApartWithoutRegardToCase) {
     EXPECT_EQ(DosPatternMatches(row.pattern, row.name), row.matches)
         << row.pattern << " vs " << row.name;
   }
+}
+
+// The plain recursive reading of the rules, as an oracle for small cases.
+bool ReferencePartMatches(std::string_view pattern, std::string_view part) {
+  if (pattern.empty()) return part.empty();
+  if (pattern[0] == '*') {
+    for (std::size_t skip = 0; skip <= part.size(); ++skip) {
+      if (ReferencePartMatches(pattern.substr(1), part.substr(skip))) return true;
+    }
+    return false;
+  }
+  if (pattern[0] == '?') {
+    return ReferencePartMatches(pattern.substr(1), part.empty() ? part : part.substr(1));
+  }
+  return !part.empty() && SameDosName(pattern.substr(0, 1), part.substr(0, 1)) &&
+         ReferencePartMatches(pattern.substr(1), part.substr(1));
+}
+
+TEST(DosPatternMatches, AgreesWithTheRecursiveRulesOnEverySmallCase) {
+  const std::string alphabet = "ab*?";
+  std::vector<std::string> words{""};
+  for (std::size_t i = 0; i < words.size() && words.size() < 1365; ++i) {
+    if (words[i].size() < 5) {
+      for (char c : alphabet) words.push_back(words[i] + c);
+    }
+  }
+  for (const std::string& pattern : words) {
+    for (const std::string& name : words) {
+      if (HasWildcards(name)) continue;
+      ASSERT_EQ(DosPatternMatches(pattern, name), ReferencePartMatches(pattern, name))
+          << pattern << " vs " << name;
+    }
+  }
+}
+
+TEST(DosPatternMatches, ManyStarsBesideALongNameComeBackAtOnce) {
+  const std::string name = std::string(5000, 'a') + ".X";
+  EXPECT_FALSE(DosPatternMatches("********b.X", name));
+  EXPECT_FALSE(DosPatternMatches(std::string(60, '*') + "b" + std::string(60, '*') + ".X", name));
+  EXPECT_TRUE(DosPatternMatches("********a.X", name));
 }
 
 TEST(SameDosName, FoldsOnlyAsciiLetters) {

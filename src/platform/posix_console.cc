@@ -22,7 +22,8 @@ void RestoreAndDie(int signal_number) {
   raise(signal_number);
 }
 
-constexpr int kSignalsThatEndUs[] = {SIGTERM, SIGHUP};
+constexpr int kSignalsThatEndUs[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kSignalCount = sizeof kSignalsThatEndUs / sizeof kSignalsThatEndUs[0];
 
 bool ReadByte(char& byte) {
   for (;;) {
@@ -88,8 +89,8 @@ bool PosixConsole::ReadKeyFromTerminal() {
   }
   struct sigaction die = {};
   die.sa_handler = RestoreAndDie;
-  struct sigaction previous[2];
-  for (int i = 0; i < 2; ++i) sigaction(kSignalsThatEndUs[i], &die, &previous[i]);
+  struct sigaction previous[kSignalCount];
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignalsThatEndUs[i], &die, &previous[i]);
 
   struct termios raw = saved_terminal;
   raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ISIG | IEXTEN);
@@ -116,7 +117,7 @@ bool PosixConsole::ReadKeyFromTerminal() {
     }
   }
   RestoreTerminalMode();
-  for (int i = 0; i < 2; ++i) sigaction(kSignalsThatEndUs[i], &previous[i], nullptr);
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignalsThatEndUs[i], &previous[i], nullptr);
   return got;
 }
 

@@ -119,5 +119,88 @@ TEST_F(PosixFileSystemTest, ReadOnlyFileIsNotRemoved) {
   EXPECT_NE(access("KEEP.TXT", F_OK), 0);
 }
 
+TEST_F(PosixFileSystemTest, NamesDifferingInCaseStandForOneFileWhateverTheSpelling) {
+  Make("Trash.txt", "");
+  Make("TRASH.TXT", "the administrator's text");
+  for (std::string_view spelling : {"Trash.txt", "trash.txt", "TRASH.TXT"}) {
+    FileHandle handle;
+    std::string full_name;
+    ASSERT_EQ(files.Open(spelling, OpenMode::kRead, handle, full_name), ErrorCode::kNone);
+    EXPECT_EQ(ReadAll(handle), "the administrator's text") << spelling;
+    files.Close(handle);
+    std::vector<std::string> names;
+    ASSERT_EQ(files.Match(spelling, names), ErrorCode::kNone);
+    EXPECT_EQ(names, std::vector<std::string>{full_name}) << spelling;
+  }
+  std::vector<std::string> names;
+  ASSERT_EQ(files.Match("trash.txt", names), ErrorCode::kNone);
+  ASSERT_EQ(files.Remove(names[0]), ErrorCode::kNone);
+  EXPECT_NE(access("TRASH.TXT", F_OK), 0);
+  EXPECT_EQ(access("Trash.txt", F_OK), 0);  // the other file is untouched
+  ASSERT_EQ(files.Match("T*.TXT", names), ErrorCode::kNone);
+  EXPECT_EQ(names.size(), 1u);
+}
+
+TEST_F(PosixFileSystemTest, PipesAndDevicesAreRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo("MESSAGE.TMP", 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", "NAMES.TMP"), 0);
+  for (std::string_view name : {"MESSAGE.TMP", "names.tmp"}) {
+    for (OpenMode mode : {OpenMode::kRead, OpenMode::kWrite, OpenMode::kProbe, OpenMode::kReplace}) {
+      FileHandle handle;
+      std::string full_name;
+      EXPECT_EQ(files.Open(name, mode, handle, full_name), ErrorCode::kPathFileAccessError)
+          << name << " mode " << static_cast<int>(mode);
+    }
+  }
+  std::vector<std::string> names;
+  EXPECT_EQ(files.Match("*.TMP", names), ErrorCode::kFileNotFound);
+}
+
+TEST_F(PosixFileSystemTest, ReadOnlyFileIsRefusedForAnythingButReading) {
+  Make("MAILBOX.RPT", "kept");
+  chmod("MAILBOX.RPT", 0444);
+  for (OpenMode mode : {OpenMode::kWrite, OpenMode::kProbe, OpenMode::kReplace}) {
+    FileHandle handle;
+    std::string full_name;
+    EXPECT_EQ(files.Open("mailbox.rpt", mode, handle, full_name), ErrorCode::kPathFileAccessError)
+        << static_cast<int>(mode);
+  }
+  FileHandle handle;
+  std::string full_name;
+  ASSERT_EQ(files.Open("MAILBOX.RPT", OpenMode::kRead, handle, full_name), ErrorCode::kNone);
+  EXPECT_EQ(ReadAll(handle), "kept");
+  files.Close(handle);
+}
+
+TEST_F(PosixFileSystemTest, ReplacementTakesThePlaceAtCloseOrIsThrownAway) {
+  Make("Admin.rpt", "old");
+  chmod("Admin.rpt", 0640);
+  FileHandle handle;
+  std::string full_name;
+  ASSERT_EQ(files.Open("ADMIN.RPT", OpenMode::kReplace, handle, full_name), ErrorCode::kNone);
+  EXPECT_EQ(files.Write(handle, "new"), ErrorCode::kNone);
+  std::ifstream before("Admin.rpt");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(before)), {}), "old");
+  std::vector<std::string> names;
+  ASSERT_EQ(files.Match("*.*", names), ErrorCode::kNone);
+  EXPECT_EQ(names.size(), 1u);  // what is written beside it is hidden
+  ASSERT_EQ(files.Close(handle), ErrorCode::kNone);
+  std::ifstream after("Admin.rpt");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), "new");
+  struct stat info;
+  ASSERT_EQ(stat("Admin.rpt", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+  ASSERT_EQ(files.Open("admin.rpt", OpenMode::kReplace, handle, full_name), ErrorCode::kNone);
+  files.Write(handle, "lost");
+  files.Abandon(handle);
+  std::ifstream kept("Admin.rpt");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "new");
+  ASSERT_EQ(files.Match("*", names), ErrorCode::kFileNotFound);
+  ASSERT_EQ(files.Match("*.*", names), ErrorCode::kNone);
+  EXPECT_EQ(names.size(), 1u);
+  EXPECT_EQ(system("ls -A | grep -q korvel"), 256) << "a replacement was left behind";
+}
+
 }  // namespace
 }  // namespace korvel

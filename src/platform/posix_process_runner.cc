@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,15 @@ std::string ExecutableDirectory() {
   std::string full(path, static_cast<std::size_t>(n));
   std::size_t slash = full.rfind('/');
   return slash == std::string::npos ? "." : full.substr(0, slash == 0 ? 1 : slash);
+}
+
+void EnsureStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free descriptor, which is this one.
+    int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
 }
 
 PosixProcessRunner::PosixProcessRunner(std::string fallback_interpreter)

@@ -36,8 +36,10 @@ TEST(ToolCommand, EveryProgramsCommandAndDisplay) {
   }
 }
 
-TEST(ToolCommand, InterpreterCharactersInAValueRefuseTheCommand) {
-  for (std::string_view bad : {"A>B", "A<B", "A|B"}) {
+TEST(ToolCommand, InterpreterAndControlCharactersInAValueRefuseTheCommand) {
+  const std::string_view bads[] = {"A>B", "A<B",  "A|B",  "A\nB",
+                                   "A\rB", "A\tB", "A\x1a", std::string_view("A\0B", 3)};
+  for (std::string_view bad : bads) {
     for (int field = 0; field < 3; ++field) {
       Settings s = PostOffice();
       (field == 0 ? s.PoName : field == 1 ? s.PoPass : s.PoPath) = bad;
@@ -48,6 +50,41 @@ TEST(ToolCommand, InterpreterCharactersInAValueRefuseTheCommand) {
       EXPECT_EQ(run.trap.codes, std::vector<ErrorCode>{ErrorCode::kIllegalFunctionCall});
     }
   }
+}
+
+TEST(ToolCommand, DisplayMasksThePasswordWhereAValueHoldsIt) {
+  Settings s = PostOffice();
+  s.PoPath = "M:\\CCDATA POPASS = SECRET";
+  s.PoName = "TOPSECRETMAIN";
+  ToolCommand command = ExportCommand(s);
+  EXPECT_EQ(command.Display,
+            "  EXPORT TOP********MAIN ******** M:\\CCDATA POPASS = ******** @NAMES.TMP "
+            "DIRECTORY/LL/LR > NUL");
+  EXPECT_NE(command.Command.find("TOPSECRETMAIN SECRET M:\\CCDATA POPASS = SECRET"),
+            std::string::npos);
+}
+
+TEST(MaskPassword, EveryOccurrenceOfEitherPasswordWhateverItsLength) {
+  Settings s;
+  s.PoPass = "A";
+  s.PoPassInFile = "OLDPW";
+  struct Row {
+    std::string_view text, shown;
+  };
+  const Row rows[] = {
+      {"", ""},
+      {"MAIN", "M********IN"},
+      {"XOLDPWY", "X********Y"},
+      {"B", "B"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(MaskPassword(s, row.text), row.shown) << row.text;
+  s.PoPass = "SECRET";
+  EXPECT_EQ(MaskPassword(s, "SECRETOLDPWSECRET"), std::string(24, '*'));
+  s.PoPass = "";
+  s.PoPassInFile = "";
+  EXPECT_EQ(MaskPassword(s, "SECRET"), "SECRET");
+  s.PoPass = "**";
+  EXPECT_EQ(MaskPassword(s, "a**b"), "a********b");
 }
 
 TEST(RunTool, RunsTheLineAfterFlushingTheConsole) {

@@ -8,6 +8,7 @@
 // The command tail is the arguments joined with single blanks, as DOS
 // would have passed the text after the program's name.
 int main(int argc, char** argv) {
+  korvel::EnsureStandardDescriptors();
   std::signal(SIGPIPE, SIG_IGN);  // a closed output is no reason to fail
   std::string command_line;
   for (int i = 1; i < argc; ++i) {

@@ -160,6 +160,42 @@ TEST(ShowCurrentSettings, AbsentKeysShowEmptyAndTheRunEnds) {
              "     TRASHDAYS        =  Days", ""}));
 }
 
+TEST(ShowCurrentSettings, FileOfLineFeedsShowsNoByteOfThePassword) {
+  TestRun run;
+  run.fake.files.Put("POSTKEEP.INI", "PONAME = A\nPOPASS = TOPSECRET\nPOPATH = C\n");
+  Settings s;
+  run.Ends([&] { ShowCurrentSettings(run.rt, s); });
+  EXPECT_EQ(s.PoName, "A\nPOPASS = TOPSECRET\nPOPATH = C\n");  // one line, as read
+  EXPECT_EQ(run.output().find("TOPSECRET"), std::string::npos) << run.output();
+  EXPECT_NE(run.output().find("     PONAME      = ********\r\n"), std::string::npos);
+}
+
+TEST(LoadSettings, PasswordHoldingAnotherKeysNameIsMaskedInTheEcho) {
+  TestRun run;
+  run.rt.console.debug_mode = true;
+  std::string file = kFullFile;
+  file.replace(file.find("POPASS = Secret"), 15, "POPASS = TopsecretPOPATH");
+  run.fake.files.Put("POSTKEEP.INI", file);
+  Settings s;
+  LoadSettings(run.rt, s, false);
+  EXPECT_EQ(s.PoPath, "TOPSECRETPOPATH");
+  EXPECT_EQ(run.output().find("TOPSECRET"), std::string::npos) << run.output();
+  EXPECT_NE(run.output().find("POPATH = ********\r\n"), std::string::npos);
+}
+
+TEST(LoadSettings, FilePasswordIsMaskedAlsoWhenTheCommandLineGaveOne) {
+  TestRun run;
+  run.rt.console.debug_mode = true;
+  std::string file = kFullFile;
+  file.replace(file.find("ADMIN1 = Pat"), 12, "ADMIN1 = Pat SECRET");
+  run.fake.files.Put("POSTKEEP.INI", file);
+  Settings s;
+  s.PoPass = "FROMTAIL";
+  LoadSettings(run.rt, s, true);
+  EXPECT_EQ(s.PoPass, "FROMTAIL");
+  EXPECT_NE(run.output().find("ADMIN1 = PAT ********\r\n"), std::string::npos) << run.output();
+}
+
 TEST(ShowCurrentSettings, ValueIsCutAtTheSixtiethColumnOfItsLine) {
   TestRun run;
   run.fake.files.Put("POSTKEEP.INI", "PONAME = " + std::string(70, 'N') + "\r\n");
