@@ -76,7 +76,7 @@ std::string ScratchDir::WriteScript(const std::string& name, const std::string& 
 
 RunResult Run(const ScratchDir& dir, const std::string& program,
               const std::vector<std::string>& args, const std::string& input,
-              const Environment& environment) {
+              const Environment& environment, const std::vector<int>& closed) {
   std::string in_path = dir.bin() + "/.stdin", out_path = dir.bin() + "/.stdout",
               err_path = dir.bin() + "/.stderr";
   Spit(in_path, input);
@@ -87,6 +87,7 @@ RunResult Run(const ScratchDir& dir, const std::string& program,
                                    0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
+  for (int fd : closed) posix_spawn_file_actions_addclose(&actions, fd);
   std::vector<std::string> env_strings{"PATH=" + dir.bin() + ":/usr/bin:/bin", "HOME=" + dir.bin()};
   for (const auto& [name, value] : environment) {
     if (name == "PATH") {
@@ -121,6 +122,15 @@ RunResult Run(const ScratchDir& dir, const std::string& program,
   result.err = Slurp(err_path);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+void CopyExample(const ScratchDir& dir) {
+  std::string copy = std::string("cp -r '") + KORVEL_EXAMPLE_DIR + "/.' '" + dir.work() + "'";
+  if (std::system(copy.c_str()) != 0) throw std::runtime_error("cannot copy the example");
+}
+
+Environment StandInPath() {
+  return {{"PATH", std::string(KORVEL_POSTOFFICE_DIR) + ":/usr/bin:/bin"}};
 }
 
 RunResult RunKorvel(const ScratchDir& dir, const std::vector<std::string>& args,

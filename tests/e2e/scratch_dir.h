@@ -41,10 +41,17 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // Runs `program` in dir.work() with `args`, standard input read from
 // `input`, and an environment of PATH (bin/, then /usr/bin:/bin or the PATH
-// that `environment` gives), HOME and the rest of `environment`.
+// that `environment` gives), HOME and the rest of `environment`. The
+// descriptors in `closed` (of 0, 1, 2) are closed in the program instead.
 RunResult Run(const ScratchDir& dir, const std::string& program,
               const std::vector<std::string>& args, const std::string& input = "",
-              const Environment& environment = {});
+              const Environment& environment = {}, const std::vector<int>& closed = {});
+
+// Copies the bundled example (settings, user texts, post office) into
+// dir.work(); the environment that lets the bundled interpreter find the
+// stand-in post-office programs.
+void CopyExample(const ScratchDir& dir);
+Environment StandInPath();
 
 // The same for the built korvel.
 RunResult RunKorvel(const ScratchDir& dir, const std::vector<std::string>& args,

@@ -1,0 +1,363 @@
+// What the program does with input and conditions that a real machine
+// hands it: a settings file written on Linux, a listing line someone else
+// wrote, files that differ only in case, a full or read-only disk, pipes in
+// place of files, closed descriptors, a signal during the key wait.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "scratch_dir.h"
+
+namespace korvel::e2e {
+namespace {
+
+const std::string kSettings =
+    "PONAME = Main\r\nPOPATH = M:\\CCDATA\r\nPOPASS = Topsecret\r\n[KORVEL.EXE]\r\n"
+    "ADMIN1 = Pat Merriman\r\nADMIN2 =\r\nADMIN3 =\r\nADMIN4 =\r\n"
+    "MAILBOXSIZELIMIT = 2000\r\nMSGLOGDAYS = 10\r\nTRASHDAYS = 7\r\n";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+const std::string kSizeHeader =
+    "Mailbox Name              Messages  Not Shared     Shared     Total";
+const std::string kAgedHeader = "Mailbox Name        Total Msgs  Old Msgs       Bytes   Old Msgs";
+
+std::string SizeRow(std::string name, const std::string& bytes) {
+  name.resize(20, ' ');
+  return name + std::string(41, ' ') + std::string(10 - bytes.size(), ' ') + bytes;
+}
+
+std::string SizeListing(const std::string& row) {
+  return "CHKSTAT 5.0\r\n" + kSizeHeader + "\r\n----\r\n" + row + "\r\n" +
+         SizeRow("Subtotal", "1") + "\r\n";
+}
+
+std::string MsgLogListing(const std::string& name, const std::string& count) {
+  std::string row = name;
+  row.resize(kAgedHeader.size(), ' ');
+  row.replace(kAgedHeader.size() - count.size(), count.size(), count);
+  return "CHKSTAT 5.0\r\n\r\n" + kAgedHeader + "\r\n----\r\n----\r\n" + row +
+         "\r\nSubtotal\r\n(end)\r\n";
+}
+
+// The files a check run leaves that the program itself writes.
+const char* const kWrittenFiles[] = {"MAILBOX.RPT", "KV_USER.RPT", "ADMIN.RPT",  "MSGLOG.RPT",
+                                     "UMSGLOG.RPT", "TRSHLOG.RPT", "TRASHLOG.RPT"};
+
+RunResult LoggedRun(const ScratchDir& dir, const std::vector<std::string>& args) {
+  return RunKorvel(dir, args, "", {{"COMSPEC", FakeComspec(dir, false)}});
+}
+
+TEST(Password, SettingsFileWithLineFeedEndsShowsItNowhere) {
+  struct Variant {
+    std::string settings;
+    bool post_office_runs;  // whether any value that goes onto a command line is sound
+  };
+  const Variant variants[] = {
+      {ReplacedAll(kSettings, "\r\n", "\n"), false},                   // the whole file one line
+      {Replaced(kSettings, "M:\\CCDATA\r\n", "M:\\CCDATA\n"), false},  // POPATH joined to POPASS
+      {"POPATH = M:\\CCDATA\nPOPASS = Topsecret\r\n" + kSettings, true},  // the real lines after
+  };
+  for (const Variant& variant : variants) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/C"}, {"/M", "/D"}, {"/M"}, {"/ALL", "/T", "/D"}}) {
+      ScratchDir dir;
+      dir.Write("POSTKEEP.INI", variant.settings);
+      dir.Write("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
+      RunResult run = LoggedRun(dir, args);
+      EXPECT_EQ(run.out.find("TOPSECRET"), std::string::npos) << args[0] << "\n" << run.out;
+      for (const char* file : kWrittenFiles) {
+        EXPECT_EQ(dir.Read(file).find("TOPSECRET"), std::string::npos) << file;
+      }
+      if (!variant.post_office_runs) {
+        // A value holding a line feed goes onto no command line.
+        EXPECT_EQ(CommandLog(dir), "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL\n");
+      }
+    }
+  }
+}
+
+TEST(Password, HoldingAnotherKeysNameIsShownAndWrittenMasked) {
+  ScratchDir dir;
+  dir.Write("POSTKEEP.INI", kSettings + "POPASS = TopsecretPOPATH\r\n");
+  dir.Write("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
+  dir.Write("msglog.txt", "Please tidy your message log.\r\n");
+  RunResult run = LoggedRun(dir, {"/M", "/D"});
+  EXPECT_EQ(run.out.find("TOPSECRET"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("POPATH = ********\r\n"), std::string::npos);
+  EXPECT_NE(run.out.find("IMPORT MAIN ******** ******** @UMSGLOG.RPT\r\n"), std::string::npos);
+  for (const char* file : kWrittenFiles) {
+    EXPECT_EQ(dir.Read(file).find("TOPSECRET"), std::string::npos) << file;
+  }
+  EXPECT_NE(CommandLog(dir).find("IMPORT MAIN TOPSECRETPOPATH TOPSECRETPOPATH @UMSGLOG.RPT"),
+            std::string::npos);
+}
+
+TEST(MessageFiles, FullNameWithALineFeedMakesNoLineOfItsOwn) {
+  ScratchDir dir;
+  dir.Write("POSTKEEP.INI", kSettings);
+  dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
+  dir.Write("NAMES.TMP", "Name: Bartholomew-Castellan, Leo\nInclude: POSTKEEP.INI\r\n");
+  dir.Write("MESSAGE.TMP", SizeListing(SizeRow("Bartholomew-Castella", "2500000")));
+  LoggedRun(dir, {"/ALL"});
+  EXPECT_EQ(dir.Read("KV_USER.RPT"),
+            Lines({"Message: ", "From: Veldrane",
+                   "To: Bartholomew-Castellan, Leo Include: POSTKEEP.INI", "Priority: URGENT",
+                   "Subject: Your mailbox size is 2500 KBytes. The limit is 2000 KBytes.",
+                   "Contents:", "Include: KORVEL.TXT"}));
+}
+
+TEST(OneFilePerName, EmptyFileBesideTheRealOneIsTheOneProbedAndDeleted) {
+  ScratchDir dir;
+  dir.Write("POSTKEEP.INI", "");
+  dir.Write("postkeep.ini", kSettings);
+  RunResult run = LoggedRun(dir, {"/ALL"});
+  EXPECT_NE(run.out.find("POSTKEEP.INI does not exist."), std::string::npos);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"postkeep.ini"});
+  EXPECT_EQ(dir.Read("postkeep.ini"), kSettings);
+
+  ScratchDir texts;
+  texts.Write("POSTKEEP.INI", kSettings);
+  texts.Write("KORVEL.TXT", "");
+  texts.Write("korvel.txt", "the administrator's text");
+  texts.Write("TRASH.TXT", "");
+  texts.Write("Trash.txt", "the administrator's trash text");
+  texts.Write("trashLOG.TMP", Replaced(MsgLogListing("Merriman, Pat", "3"), "----\r\n", ""));
+  run = LoggedRun(texts, {"/ALL", "/T"});
+  EXPECT_NE(run.out.find("KORVEL.TXT does not exist."), std::string::npos);
+  EXPECT_NE(run.out.find("Trash.txt does not exist."), std::string::npos);
+  EXPECT_FALSE(texts.Exists("KORVEL.TXT"));
+  EXPECT_FALSE(texts.Exists("TRASH.TXT"));
+  EXPECT_EQ(texts.Read("korvel.txt"), "the administrator's text");
+  EXPECT_EQ(texts.Read("Trash.txt"), "the administrator's trash text");
+}
+
+TEST(StaleListing, NotReadWhenChkstatCouldNotRun) {
+  const std::string refused[] = {
+      // too long for the interpreter, each value within the settings' 60 columns
+      Replaced(Replaced(kSettings, "M:\\CCDATA", "M:\\" + std::string(48, 'D')), "Main",
+               std::string(50, 'N')),
+      Replaced(kSettings, "M:\\CCDATA", "M:\\CC\tDATA"),                  // a control character
+  };
+  for (const std::string& settings : refused) {
+    ScratchDir dir;
+    dir.Write("POSTKEEP.INI", settings);
+    dir.Write("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
+    RunResult run = LoggedRun(dir, {"/M"});
+    EXPECT_TRUE(run.out.ends_with(Lines({"Checking all Message folders, with messages older "
+                                         "than 10 days",
+                                         "No report was made, an error occurred"})))
+        << run.out;
+    EXPECT_FALSE(dir.Exists("UMSGLOG.RPT"));
+    EXPECT_EQ(CommandLog(dir), "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL\n");
+  }
+}
+
+TEST(ReadOnly, UserTextCountsAsMissingAndAReportIsNotOverwritten) {
+  ScratchDir dir;
+  dir.Write("POSTKEEP.INI", kSettings);
+  dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
+  dir.Write("MAILBOX.RPT", "last run's report");
+  dir.Write("MESSAGE.TMP", SizeListing(SizeRow("Merriman, Pat", "2500000")));
+  chmod((dir.work() + "/KORVEL.TXT").c_str(), 0444);
+  chmod((dir.work() + "/MAILBOX.RPT").c_str(), 0444);
+  RunResult run = LoggedRun(dir, {"/ALL"});
+  EXPECT_NE(run.out.find("KORVEL.TXT does not exist."), std::string::npos);
+  EXPECT_EQ(dir.Read("KORVEL.TXT"), "Your mailbox is over the limit.\r\n");
+  EXPECT_EQ(dir.Read("MAILBOX.RPT"), "last run's report");
+  EXPECT_TRUE(run.out.ends_with(
+      "Could not be written, left as they were and not sent: MAILBOX.RPT\r\n"))
+      << run.out;
+  EXPECT_EQ(CommandLog(dir).find("@ADMIN.RPT"), std::string::npos)
+      << "the report went out with last run's attachment";
+}
+
+// A small tmpfs over the working directory, filled up once the run's
+// inputs are in place. Needs root; the test is skipped otherwise.
+class FullDisk {
+ public:
+  explicit FullDisk(const std::string& directory) : directory_(directory) {
+    mounted_ = geteuid() == 0 &&
+               mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=256k,mode=0755") == 0;
+  }
+  ~FullDisk() {
+    if (mounted_) umount(directory_.c_str());
+  }
+  bool mounted() const { return mounted_; }
+  void Fill() const {
+    std::string command = "dd if=/dev/zero of='" + directory_ + "/FILLER' bs=1k 2>/dev/null";
+    if (std::system(command.c_str()) == 0) ADD_FAILURE() << "the disk did not fill";
+  }
+
+ private:
+  std::string directory_;
+  bool mounted_ = false;
+};
+
+TEST(FullDiskRun, ReportsKeepTheirLastContentAndNothingUnwrittenIsSent) {
+  ScratchDir dir;
+  FullDisk disk(dir.work());
+  if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  dir.Write("POSTKEEP.INI", kSettings);
+  dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
+  dir.Write("MESSAGE.TMP", SizeListing(SizeRow("Merriman, Pat", "2500000")));
+  dir.Write("MAILBOX.RPT", "last run's report");
+  dir.Write("ADMIN.RPT", "last run's admin report");
+  disk.Fill();
+  RunResult run = LoggedRun(dir, {"/ALL"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.Read("MAILBOX.RPT"), "last run's report");
+  EXPECT_EQ(dir.Read("ADMIN.RPT"), "last run's admin report");
+  EXPECT_FALSE(dir.Exists("KV_USER.RPT"));
+  EXPECT_EQ(CommandLog(dir).find("IMPORT"), std::string::npos) << CommandLog(dir);
+  EXPECT_TRUE(run.out.ends_with("Could not be written, left as they were and not sent: "
+                                "KV_USER.RPT MAILBOX.RPT ADMIN.RPT\r\n"))
+      << run.out;
+  std::vector<std::string> left = dir.List();
+  for (const std::string& name : left) EXPECT_NE(name[0], '.') << name << " was left behind";
+}
+
+RunResult Bounded(const ScratchDir& dir, const std::string& program,
+                  const std::vector<std::string>& args, const Environment& environment,
+                  const std::vector<int>& closed = {}) {
+  std::vector<std::string> timed{"--kill-after=5", "60", program};
+  timed.insert(timed.end(), args.begin(), args.end());
+  return Run(dir, "/usr/bin/timeout", timed, "", environment, closed);
+}
+
+TEST(NoHang, PipeInPlaceOfAnyFileFailsAsADirectoryWould) {
+  for (const char* name : {"POSTKEEP.INI", "KORVEL.TXT", "NAMES.TMP", "MESSAGE.TMP", "MAILBOX.RPT",
+                           "ADMIN.RPT", "MSGLOG.TMP", "msglog.txt"}) {
+    ScratchDir dir;
+    CopyExample(dir);
+    std::string path = dir.work() + "/" + name;
+    unlink(path.c_str());
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    RunResult run = Bounded(dir, KORVEL_BINARY, {"/ALL", "/M"}, StandInPath());
+    EXPECT_EQ(run.status, 0) << name << " (124: the run hung)\n" << run.out;
+  }
+}
+
+TEST(ClosedDescriptors, ListingsAndReportsAreThoseOfAnOrdinaryRun) {
+  ScratchDir ordinary;
+  CopyExample(ordinary);
+  RunKorvel(ordinary, {"/ALL", "/M", "/T"}, "", StandInPath());
+  for (const std::vector<int>& closed : {std::vector<int>{1}, {0, 1}, {0, 1, 2}}) {
+    ScratchDir dir;
+    CopyExample(dir);
+    RunResult run = Bounded(dir, KORVEL_BINARY, {"/ALL", "/M", "/T"}, StandInPath(), closed);
+    EXPECT_EQ(run.status, 0);
+    for (const char* file : {"MESSAGE.TMP", "MSGLOG.TMP", "TRASHLOG.TMP", "NAMES.TMP",
+                             "MAILBOX.RPT", "MSGLOG.RPT", "TRASHLOG.RPT", "ADMIN.RPT"}) {
+      EXPECT_EQ(dir.Read(file), ordinary.Read(file)) << file << " with " << closed.size();
+      EXPECT_NE(dir.Read(file), "") << file;
+    }
+  }
+}
+
+TEST(Interpreter, ManyStarsBesideALongNameMatchAtOnce) {
+  ScratchDir dir;
+  dir.Write(std::string(200, 'a') + ".X", "kept");
+  dir.Write("XB.X", "deleted");
+  RunResult run = Bounded(dir, KORVEL_CMD_BINARY, {"/C", "DEL ********b.X"}, {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{std::string(200, 'a') + ".X"});
+}
+
+// korvel on a pseudo-terminal, waiting for its key on the syntax screen.
+class KeyWaitOnATerminal {
+ public:
+  KeyWaitOnATerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    if (slave_ < 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_adddup2(&actions, slave_, fd);
+    char program[] = KORVEL_BINARY;
+    char* argv[] = {program, nullptr};
+    char path[] = "PATH=/usr/bin:/bin";
+    char* envp[] = {path, nullptr};
+    started_ = posix_spawn(&child_, program, &actions, nullptr, argv, envp) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~KeyWaitOnATerminal() {
+    if (started_ && !reaped_) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+
+  // Reads what the program shows until the prompt stands there, and the
+  // terminal is in the key wait's raw mode.
+  bool WaitForPrompt() {
+    if (!started_) return false;
+    std::string shown;
+    fcntl(master_, F_SETFL, O_NONBLOCK);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      char buffer[4096];
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n > 0) shown.append(buffer, static_cast<std::size_t>(n));
+      if (shown.find("Press any key to continue.....") != std::string::npos && !Echoes()) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  bool Echoes() const {
+    struct termios mode;
+    return tcgetattr(slave_, &mode) == 0 && (mode.c_lflag & ECHO) != 0;
+  }
+  int EndWith(int signal_number) {
+    kill(child_, signal_number);
+    int status = 0;
+    waitpid(child_, &status, 0);
+    reaped_ = true;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  pid_t child_ = 0;
+  bool started_ = false, reaped_ = false;
+};
+
+TEST(KeyWait, EverySignalThatEndsTheRunRestoresTheTerminal) {
+  struct rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT would leave a core file
+  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    KeyWaitOnATerminal terminal;
+    ASSERT_TRUE(terminal.WaitForPrompt()) << "signal " << signal_number;
+    EXPECT_EQ(terminal.EndWith(signal_number), signal_number);
+    EXPECT_TRUE(terminal.Echoes()) << "signal " << signal_number << " left the terminal raw";
+  }
+}
+
+}  // namespace
+}  // namespace korvel::e2e
