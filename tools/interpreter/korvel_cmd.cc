@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "interpreter/command_line.h"
 #include "platform/dos_names.h"
 #include "platform/posix_platform.h"
 
@@ -31,43 +32,6 @@ namespace korvel {
 namespace {
 
 PosixFileSystem files;
-
-std::vector<std::string> SplitWords(std::string_view line) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && line[i] == ' ') ++i;
-    std::size_t start = i;
-    while (i < line.size() && line[i] != ' ') ++i;
-    if (i > start) words.emplace_back(line.substr(start, i - start));
-  }
-  return words;
-}
-
-// The rest of `line` after its first `count` words.
-std::string_view AfterWords(std::string_view line, int count) {
-  std::size_t i = 0;
-  for (int word = 0; word < count; ++word) {
-    while (i < line.size() && line[i] == ' ') ++i;
-    while (i < line.size() && line[i] != ' ') ++i;
-  }
-  while (i < line.size() && line[i] == ' ') ++i;
-  return line.substr(i);
-}
-
-// Takes every "> target" out of the line; the last target counts, as in DOS.
-std::string TakeRedirection(std::string& line) {
-  std::string target;
-  for (std::size_t at; (at = line.find('>')) != std::string::npos;) {
-    std::size_t start = line.find_first_not_of(' ', at + 1);
-    if (start == std::string::npos) start = line.size();
-    std::size_t end = line.find(' ', start);
-    if (end == std::string::npos) end = line.size();
-    target = line.substr(start, end - start);
-    line.erase(at, end - at);
-  }
-  return target;
-}
 
 bool RedirectOutput(const std::string& target) {
   int fd;

@@ -1,0 +1,63 @@
+// Each check over any listing and any NAMES.TMP: the check ends with its
+// files closed, every line of what it wrote is whole, and the password is
+// in none of it nor on the console.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <string>
+
+#include "checks/aged_folder_check.h"
+#include "checks/size_check.h"
+#include "fuzz_support.h"
+#include "postoffice/test_post_office.h"
+#include "text/test_support.h"
+
+using namespace korvel;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  const int check = input.ConsumeIntegralInRange(0, 2);
+  const bool admin_only = input.ConsumeBool();
+  TestRun run;
+  run.rt.console.debug_mode = input.ConsumeBool();
+  Settings s = PostOffice();
+  s.PoPass = "\x9D" "SECRET\x9E";
+  s.AdminNames = {"PAT", "", "LEE", ""};
+  s.SizeLimitKb = input.ConsumeIntegral<std::int32_t>();
+  s.MsgLogDays = input.ConsumeRandomLengthString(12);
+  s.TrashDays = input.ConsumeRandomLengthString(12);
+  const std::string names = input.ConsumeRandomLengthString();
+  const std::string listing = input.ConsumeRemainingBytesAsString();
+  // Whatever came from outside the settings may hold anything; the
+  // password is only looked for when it did not.
+  if (names.find(s.PoPass) != std::string::npos || listing.find(s.PoPass) != std::string::npos) {
+    s.PoPass = "\x9D" "OTHER\x9E";
+  }
+  run.fake.files.Put("NAMES.TMP", names);
+  run.fake.files.Put("KORVEL.TXT", "text");
+  run.fake.files.Put("msglog.txt", "text");
+  switch (check) {
+    case 0:
+      run.fake.files.Put("MESSAGE.TMP", listing);
+      MailBoxSizeLimit(run.rt, s, true, admin_only, false);
+      break;
+    case 1:
+      run.fake.files.Put("MSGLOG.TMP", listing);
+      CheckMessageLog(run.rt, s, admin_only);
+      break;
+    default:
+      run.fake.files.Put("trashLOG.TMP", listing);
+      CheckTrashFolders(run.rt, s, admin_only);
+      break;
+  }
+  fuzz::Require(run.rt.files.OpenCount() == 0, "a channel was left open");
+  fuzz::Require(run.fake.files.OpenHandles() == 0, "a file was left open");
+  fuzz::RequireNoSecret("console", run.output(), s.PoPass);
+  fuzz::RequireSoundFiles(run.fake.files, s.PoPass);
+  for (const std::string& command : run.fake.processes.commands) {
+    fuzz::Require(command.size() <= 124, "an overlong command was run", command);
+    fuzz::Require(command.find_first_of("\r\n") == std::string::npos,
+                  "a line end went onto a command line", command);
+  }
+  return 0;
+}
