@@ -10,43 +10,9 @@
 #include "fuzz_support.h"
 #include "interpreter/command_line.h"
 #include "platform/dos_names.h"
+#include "platform/dos_pattern_reference.h"
 
 using namespace korvel;
-
-namespace {
-
-bool ReferencePart(std::string_view pattern, std::string_view part) {
-  if (pattern.empty()) return part.empty();
-  if (pattern[0] == '*') {
-    for (std::size_t skip = 0; skip <= part.size(); ++skip) {
-      if (ReferencePart(pattern.substr(1), part.substr(skip))) return true;
-    }
-    return false;
-  }
-  if (pattern[0] == '?') return ReferencePart(pattern.substr(1), part.empty() ? part : part.substr(1));
-  return !part.empty() && SameDosName(pattern.substr(0, 1), part.substr(0, 1)) &&
-         ReferencePart(pattern.substr(1), part.substr(1));
-}
-
-void Split(std::string_view name, std::string_view& base, std::string_view& ext) {
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) {
-    base = name;
-    ext = {};
-  } else {
-    base = name.substr(0, dot);
-    ext = name.substr(dot + 1);
-  }
-}
-
-bool ReferenceMatch(std::string_view pattern, std::string_view name) {
-  std::string_view pattern_base, pattern_ext, name_base, name_ext;
-  Split(pattern, pattern_base, pattern_ext);
-  Split(name, name_base, name_ext);
-  return ReferencePart(pattern_base, name_base) && ReferencePart(pattern_ext, name_ext);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
@@ -57,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool matches = DosPatternMatches(pattern, name);
   // The recursive reading is exponential in the stars: small cases only.
   if (std::count(pattern.begin(), pattern.end(), '*') <= 6) {
-    fuzz::Require(matches == ReferenceMatch(pattern, name), "the match differs from the rules",
+    fuzz::Require(matches == ReferenceDosPatternMatches(pattern, name), "the match differs from the rules",
                   pattern + " vs " + name);
   }
   if (!HasWildcards(name)) {

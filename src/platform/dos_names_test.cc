@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_pattern_reference.h"
+
 namespace korvel {
 namespace {
 
@@ -35,22 +37,6 @@ TEST(DosPatternMatches, MatchesNameAndExtensionApartWithoutRegardToCase) {
   }
 }
 
-// The plain recursive reading of the rules, as an oracle for small cases.
-bool ReferencePartMatches(std::string_view pattern, std::string_view part) {
-  if (pattern.empty()) return part.empty();
-  if (pattern[0] == '*') {
-    for (std::size_t skip = 0; skip <= part.size(); ++skip) {
-      if (ReferencePartMatches(pattern.substr(1), part.substr(skip))) return true;
-    }
-    return false;
-  }
-  if (pattern[0] == '?') {
-    return ReferencePartMatches(pattern.substr(1), part.empty() ? part : part.substr(1));
-  }
-  return !part.empty() && SameDosName(pattern.substr(0, 1), part.substr(0, 1)) &&
-         ReferencePartMatches(pattern.substr(1), part.substr(1));
-}
-
 TEST(DosPatternMatches, AgreesWithTheRecursiveRulesOnEverySmallCase) {
   const std::string alphabet = "ab*?";
   std::vector<std::string> words{""};
@@ -62,7 +48,7 @@ TEST(DosPatternMatches, AgreesWithTheRecursiveRulesOnEverySmallCase) {
   for (const std::string& pattern : words) {
     for (const std::string& name : words) {
       if (HasWildcards(name)) continue;
-      ASSERT_EQ(DosPatternMatches(pattern, name), ReferencePartMatches(pattern, name))
+      ASSERT_EQ(DosPatternMatches(pattern, name), ReferenceDosPatternMatches(pattern, name))
           << pattern << " vs " << name;
     }
   }
