@@ -210,7 +210,12 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, 
     }
     if (rt.Test([&] { return rt.files.AtEnd(listing); })) return end_check();
     rt.Do([&] { user_name = TrimRight(TrimLeft(SliceText(line, 1, 20))); });
-    if (user_name.size() >= 20) user_name = ResolveFullName(rt, user_name);
+    bool ambiguous = false;
+    if (user_name.size() >= 20) {
+      FullName full = ResolveFullName(rt, user_name);
+      ambiguous = full.ambiguous;
+      user_name = full.name;
+    }
     // Counts are held wide, so that the true figure is shown; one that
     // cannot be read at all is this row's 0, never the last row's.
     count = 0;
@@ -221,7 +226,13 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, 
     });
     if (count >= 1) {
       ++user_count;
-      WarnUser(rt, s, v, report, user_name, count, user_text_missing, admin_only);
+      if (ambiguous) {
+        // Listed for the administrators, warned to nobody.
+        ReportAmbiguousName(console, user_name);
+        rt.Do([&] { rt.files.WriteLine(report, FormatAgedRow(rt, user_name, count)); });
+      } else {
+        WarnUser(rt, s, v, report, user_name, count, user_text_missing, admin_only);
+      }
     }
     rt.Do([&] { line = rt.files.ReadLine(listing); });
   }

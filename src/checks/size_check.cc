@@ -39,7 +39,11 @@ void WriteReportHead(Runtime& rt, int report, const Settings& s) {
 void SendUserSizeMessage(Runtime& rt, const Settings& s, std::string& user_name, std::int64_t size,
                          bool admin_only, bool user_text_missing) {
   std::string figure = KiloByteFigure(rt, size);
-  if (user_name.size() >= 20) user_name = ResolveFullName(rt, user_name);
+  if (user_name.size() >= 20) {
+    FullName full = ResolveFullName(rt, user_name);
+    if (full.ambiguous) return ReportAmbiguousName(rt.console, user_name);
+    user_name = full.name;
+  }
   std::string subject;
   rt.Do([&] {
     subject = Join({"Subject: Your mailbox size is ", figure, " KBytes. The limit is ",

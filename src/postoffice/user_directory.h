@@ -17,13 +17,29 @@ constexpr std::string_view kUserDirectory = "NAMES.TMP";
 // at.
 void ExportNames(Runtime& rt, const Settings& settings);
 
+// What the lookup of a cut name found.
+struct FullName {
+  std::string name;        // the full name, or the name as it was
+  bool ambiguous = false;  // it begins more than one user's name: warn nobody
+};
+
 // The full name of a user whose listed name may have been cut to the
-// listing's 20 columns. NAMES.TMP is read from its first line; the first
-// line that holds both "Name:" and `name` (anywhere, case counting) gives
-// the result: the line from its sixth character, at most 50 characters,
-// trimmed of blanks. `name` unchanged when no line matches or the file
-// cannot be read. The file is closed again before returning.
-std::string ResolveFullName(Runtime& rt, const std::string& name);
+// listing's 20 columns. NAMES.TMP is read from its first line; a result
+// line gives the line from its sixth character, at most 50 characters,
+// trimmed of blanks.
+// - The candidates are the lines that begin with "Name:" and whose full
+//   name (from the sixth character, trimmed) begins with `name`, case
+//   counting. Exactly one: its line is the result, wherever it stands.
+// - Two or more: `ambiguous`, and the name as it was; the warning would
+//   go to a guess.
+// - None: the first line that holds both "Name:" and `name` anywhere;
+//   the name as it was when no line does, or the file cannot be read.
+// The file is closed again before returning.
+FullName ResolveFullName(Runtime& rt, const std::string& name);
+
+// The console line, shown on every run, for a row whose cut name fits more
+// than one user and whose user was therefore not warned.
+void ReportAmbiguousName(Console& console, std::string_view name);
 
 }  // namespace korvel
 

@@ -46,35 +46,69 @@ const std::string kNames =
     "\r\n"
     "Alias Name: Merriman, Patricia Ann Louise\r\n";
 
-TEST(ResolveFullName, FirstLineHoldingNameAndTheNameWins) {
+TEST(ResolveFullName, TheOneNameThatBeginsWithTheCutNameElseTheFirstLineHoldingIt) {
   struct Row {
     std::string name, expected;
+    bool ambiguous;
   };
   const Row rows[] = {
-      {"Oakhurst, Tamsin Bar", "Oakhurst, Tamsin Bartholomew-Smythe"},
-      {"Oakhurst, Tamsin Bartholomew-J", "Oakhurst, Tamsin Bartholomew-Jones"},
-      {"castellan, leopold a", "castellan, leopold ambrose frederick"},
-      {"CASTELLAN, LEOPOLD A", "CASTELLAN, LEOPOLD A"},
-      {std::string(20, 'L'), std::string(49, 'L')},
-      {"Merriman, Patricia A", "Name: Merriman, Patricia Ann Louise"},
-      {"Nobody, At All Here.", "Nobody, At All Here."},
+      // two users begin so: nobody is guessed
+      {"Oakhurst, Tamsin Bar", "Oakhurst, Tamsin Bar", true},
+      // the one that begins so, after a line that only holds the name
+      {"Oakhurst, Tamsin Bartholomew-J", "Oakhurst, Tamsin Bartholomew-Jones", false},
+      {"castellan, leopold a", "castellan, leopold ambrose frederick", false},
+      {"CASTELLAN, LEOPOLD A", "CASTELLAN, LEOPOLD A", false},
+      {std::string(20, 'L'), std::string(49, 'L'), false},
+      // no candidate: the first line holding "Name:" and the name, as read
+      {"Merriman, Patricia A", "Name: Merriman, Patricia Ann Louise", false},
+      {"Nobody, At All Here.", "Nobody, At All Here.", false},
   };
   for (const Row& row : rows) {
     TestRun run;
     run.fake.files.Put("names.tmp", kNames);
-    EXPECT_EQ(ResolveFullName(run.rt, row.name), row.expected) << row.name;
+    FullName full = ResolveFullName(run.rt, row.name);
+    EXPECT_EQ(full.name, row.expected) << row.name;
+    EXPECT_EQ(full.ambiguous, row.ambiguous) << row.name;
     EXPECT_EQ(run.fake.files.OpenHandles(), 0) << row.name;
+  }
+}
+
+TEST(ResolveFullName, CandidatesAreNameLinesWhoseNameBeginsWithTheCutName) {
+  const std::string cut = "Bartholomew-Castella";
+  struct Row {
+    std::string names, expected;
+    bool ambiguous;
+  };
+  const Row rows[] = {
+      {"Name: Smith, Bartholomew-Castellan\r\nName: Bartholomew-Castellan, Leo\r\n",
+       "Bartholomew-Castellan, Leo", false},
+      {"Name: Bartholomew-Castella\r\nName: Bartholomew-Castellan, Leo\r\n", cut, true},
+      {"Name:    Bartholomew-Castellan, Leo  \r\nName: Bartholomew-Castellan, Ann\r\n", cut, true},
+      {"Alias Name: Bartholomew-Castellan, Leo\r\n", "Name: Bartholomew-Castellan, Leo", false},
+      {"x Name: Bartholomew-Castellan, Leo\r\nName: bartholomew-castellan, ann\r\n",
+       "e: Bartholomew-Castellan, Leo", false},
+      {"Name: Bartholomew-Castellan, Leo\r\n" + std::string(40000, 'x') + "\r\n",
+       "Bartholomew-Castellan, Leo", false},
+  };
+  for (const Row& row : rows) {
+    TestRun run;
+    run.fake.files.Put("NAMES.TMP", row.names);
+    FullName full = ResolveFullName(run.rt, cut);
+    EXPECT_EQ(full.name, row.expected) << row.names.substr(0, 60);
+    EXPECT_EQ(full.ambiguous, row.ambiguous) << row.names.substr(0, 60);
   }
 }
 
 TEST(ResolveFullName, MissingOrEmptyDirectoryLeavesTheNameAsItWas) {
   TestRun missing;
-  EXPECT_EQ(ResolveFullName(missing.rt, "Oakhurst, Tamsin Bar"), "Oakhurst, Tamsin Bar");
+  FullName full = ResolveFullName(missing.rt, "Oakhurst, Tamsin Bar");
+  EXPECT_EQ(full.name, "Oakhurst, Tamsin Bar");
+  EXPECT_FALSE(full.ambiguous);
   EXPECT_EQ(missing.trap.codes.front(), ErrorCode::kFileNotFound);
 
   TestRun empty;
   empty.fake.files.Put("NAMES.TMP", "");
-  EXPECT_EQ(ResolveFullName(empty.rt, "Oakhurst, Tamsin Bar"), "Oakhurst, Tamsin Bar");
+  EXPECT_EQ(ResolveFullName(empty.rt, "Oakhurst, Tamsin Bar").name, "Oakhurst, Tamsin Bar");
   EXPECT_TRUE(empty.trap.codes.empty());
 }
 

@@ -138,5 +138,68 @@ TEST(WholeCheckRun, AllThreeChecksReportWarnAndSubmit) {
   EXPECT_FALSE(dir.Exists("MSGLOG.TXT"));
 }
 
+TEST(WholeCheckRun, CutNameThatFitsTwoUsersIsListedButWarnedToNobody) {
+  ScratchDir dir;
+  dir.Write("POSTKEEP.INI",
+            "PONAME = Main\r\nPOPATH = M:\\CCDATA\r\nPOPASS = Topsecret\r\n[KORVEL.EXE]\r\n"
+            "ADMIN1 = Pat Merriman\r\nADMIN2 =\r\nADMIN3 =\r\nADMIN4 =\r\n"
+            "MAILBOXSIZELIMIT = 2000\r\nMSGLOGDAYS = 10\r\nTRASHDAYS = 7\r\n");
+  dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
+  dir.Write("msglog.txt", "Please tidy your message log.\r\n");
+  dir.Write("Trash.txt", "Please empty your trash.\r\n");
+  dir.Write("NAMES.TMP",
+            "Name: Oakhurst, Tamsin Bartholomew\r\nName: Oakhurst, Tamsin Barton\r\n"
+            "Name: Merriman, Pat\r\n");
+  const std::string cut = "Oakhurst, Tamsin Bar";
+  dir.Write("MESSAGE.TMP", "CHKSTAT 5.0\r\n" + kSizeHeader + "\r\n----\r\n" +
+                               SizeRow(cut, "2000001") + "\r\n" +
+                               SizeRow("Subtotal", "2000001") + "\r\n");
+  dir.Write("MSGLOG.TMP", "CHKSTAT 5.0\r\n\r\n" + kAgedHeader + "\r\n----\r\n----\r\n" +
+                              AgedRow(cut, "4") + "\r\n" + AgedRow("Merriman, Pat", "1") +
+                              "\r\nSubtotal\r\n(end)\r\n");
+  dir.Write("trashLOG.TMP", "CHKSTAT 5.0\r\n" + kAgedHeader + "\r\n----\r\n" +
+                                AgedRow(cut, "12") + "\r\nSubtotal\r\n(end)\r\n");
+
+  RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T"}, "", {{"COMSPEC", FakeComspec(dir, false)}});
+  const std::string not_warned = "Mailbox name " + cut + " fits more than one user: not warned";
+  EXPECT_EQ(run.out,
+            Banner() + "\r\n" +
+                Lines({"Will do full check.", "Will do Trash Log Folder Check",
+                       "Will do Message Log Folder Check", "",
+                       "Processing commands for Veldrane, please wait.......", "", " ", " ",
+                       not_warned, "", " 1 users found to have an oversized mailbox",
+                       "The user(s) and Administrator(S) have been informed",
+                       "Now sending Admin  File",
+                       "Checking all Message folders, with messages older than 10 days",
+                       "Now processing Msglog.tmp.......", not_warned,
+                       "Send the message to the user Mailbox....",
+                       "IMPORT MAIN ******** M:\\CCDATA @UMSGLOG.RPT", "",
+                       "Sending Msglog report to Administrator(s)",
+                       "Checking all Trash folders, with messages older than 7 days",
+                       "Now processing TrashLog.tmp.......", not_warned, "",
+                       "Sending Trash folder report to Administrator(s)"}));
+  const std::string po = "IMPORT MAIN TOPSECRET M:\\CCDATA @";
+  EXPECT_EQ(CommandLog(dir),
+            "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL\n"
+            "EXPORT MAIN TOPSECRET M:\\CCDATA @NAMES.TMP  DIRECTORY/LL/LR > NUL\n"
+            "CHKSTAT MAIN TOPSECRET M:\\CCDATA MESSAGES/ALL > MESSAGE.TMP\n" +
+                po + "ADMIN.RPT\n" +
+                "CHKSTAT MAIN TOPSECRET M:\\CCDATA MESSAGES/MSGLOG/DAYS/10 > MSGLOG.TMP\n" + po +
+                "UMSGLOG.RPT > NUL\n" + po + "ADMIN.RPT > NUL\n" +
+                "CHKSTAT MAIN TOPSECRET M:\\CCDATA MESSAGES/TRASHFOLD/DAYS/7 > trashLOG.TMP\n" +
+                po + "ADMIN.RPT > NUL\n");
+  EXPECT_FALSE(dir.Exists("KV_USER.RPT"));
+  EXPECT_FALSE(dir.Exists("TRSHLOG.RPT"));
+  EXPECT_NE(dir.Read("UMSGLOG.RPT").find("To: Merriman, Pat\r\n"), std::string::npos);
+  EXPECT_NE(dir.Read("MAILBOX.RPT").find(SizeRow(cut, "2000001")), std::string::npos);
+  EXPECT_EQ(dir.Read("MSGLOG.RPT"), Lines({"MailBox Name                 Messages out of Date",
+                                           cut + std::string(18, ' ') + "4",
+                                           "Merriman, Pat" + std::string(25, ' ') + "1"}));
+  EXPECT_EQ(dir.Read("TRASHLOG.RPT"), Lines({"MailBox Name                 Messages out of Date",
+                                             cut + std::string(17, ' ') + "12"}));
+  EXPECT_NE(dir.Read("ADMIN.RPT").find("Subject:  1 user(s) have messages over 7 days"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvel::e2e
