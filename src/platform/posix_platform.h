@@ -84,6 +84,10 @@ class PosixClock : public Clock {
 // The directory that holds the running executable, or "." when unknown.
 std::string ExecutableDirectory();
 
+// The interpreter used without COMSPEC: korvel-cmd beside the running
+// executable, else where the install put it.
+std::string BundledInterpreter();
+
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed (as some
 // schedulers start a program), so that no file opened later takes the place
 // of standard input or output. Called first thing in main.

@@ -24,6 +24,14 @@ std::string ExecutableDirectory() {
   return slash == std::string::npos ? "." : full.substr(0, slash == 0 ? 1 : slash);
 }
 
+std::string BundledInterpreter() {
+  std::string beside = ExecutableDirectory() + "/korvel-cmd";
+#ifdef KORVEL_INSTALLED_INTERPRETER
+  if (access(beside.c_str(), X_OK) != 0) return KORVEL_INSTALLED_INTERPRETER;
+#endif
+  return beside;
+}
+
 void EnsureStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   }
   korvel::PosixConsole console;
   korvel::PosixFileSystem files;
-  korvel::PosixProcessRunner processes(korvel::ExecutableDirectory() + "/korvel-cmd");
+  korvel::PosixProcessRunner processes(korvel::BundledInterpreter());
   korvel::PosixClock clock;
   korvel::Platform platform{console, files, processes, clock, command_line};
   korvel::Runtime rt(platform);
