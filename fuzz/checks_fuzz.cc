@@ -28,11 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.TrashDays = input.ConsumeRandomLengthString(12);
   const std::string names = input.ConsumeRandomLengthString();
   const std::string listing = input.ConsumeRemainingBytesAsString();
-  // Whatever came from outside the settings may hold anything; the
-  // password is only looked for when it did not.
-  if (names.find(s.PoPass) != std::string::npos || listing.find(s.PoPass) != std::string::npos) {
-    s.PoPass = "\x9D" "OTHER\x9E";
-  }
+  // What comes from the post office may hold anything, the password too;
+  // it is only looked for when that did not.
+  const std::string outside = names + listing;
+  bool checked = true;
+  if (outside.find(s.PoPass) != std::string::npos) s.PoPass = "\x9D" "OTHER\x9E";
+  if (outside.find(s.PoPass) != std::string::npos) checked = false;
   run.fake.files.Put("NAMES.TMP", names);
   run.fake.files.Put("KORVEL.TXT", "text");
   run.fake.files.Put("msglog.txt", "text");
@@ -52,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::Require(run.rt.files.OpenCount() == 0, "a channel was left open");
   fuzz::Require(run.fake.files.OpenHandles() == 0, "a file was left open");
-  fuzz::RequireNoSecret("console", run.output(), s.PoPass);
-  fuzz::RequireSoundFiles(run.fake.files, s.PoPass);
+  const std::string secret = checked ? s.PoPass : "";
+  fuzz::RequireNoSecret("console", run.output(), secret);
+  fuzz::RequireSoundFiles(run.fake.files, secret);
   for (const std::string& command : run.fake.processes.commands) {
     fuzz::Require(command.size() <= 124, "an overlong command was run", command);
     fuzz::Require(command.find_first_of("\r\n") == std::string::npos,
