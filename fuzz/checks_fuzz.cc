@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string listing = input.ConsumeRemainingBytesAsString();
   // What comes from the post office may hold anything, the password too;
   // it is only looked for when that did not.
-  const std::string outside = names + listing;
+  std::string outside = names + listing;
+  std::erase(outside, '\0');  // reading drops NUL bytes, which can join a password
   bool checked = true;
   if (outside.find(s.PoPass) != std::string::npos) s.PoPass = "\x9D" "OTHER\x9E";
   if (outside.find(s.PoPass) != std::string::npos) checked = false;

@@ -39,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // follow: "\r\r\n" ends a line even after a lone LF, and no Ctrl-Z ends
   // the file before it.
   std::replace(lines.begin(), lines.end(), '\x1a', ' ');
-  const std::string outside = fake.platform.command_line + names + size_listing +
-                              msglog_listing + trash_listing;
+  std::string outside = fake.platform.command_line + names + size_listing + msglog_listing +
+                        trash_listing;
+  std::erase(outside, '\0');  // reading drops NUL bytes, which can join a password
   std::string secret = "\x9D" "KV7\x9E";
   if (outside.find(secret) != std::string::npos) secret = "\x9D" "QZ\x9E";
   fake.files.Put("POSTKEEP.INI", kBase + lines + "\r\r\nPOPASS = " + secret + "\r\n");

@@ -202,6 +202,7 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, 
 
   std::string user_name;
   std::int64_t count = 0;
+  UserDirectory directory;
   for (;;) {
     if (rt.Test([&] { return FindText(line, "Subtotal") > 0; })) {
       rt.Do([&] { rt.files.CloseChannel(report); });
@@ -212,7 +213,7 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, 
     rt.Do([&] { user_name = TrimRight(TrimLeft(SliceText(line, 1, 20))); });
     bool ambiguous = false;
     if (user_name.size() >= 20) {
-      FullName full = ResolveFullName(rt, user_name);
+      FullName full = directory.Resolve(rt, user_name);
       ambiguous = full.ambiguous;
       user_name = full.name;
     }

@@ -36,11 +36,12 @@ void WriteReportHead(Runtime& rt, int report, const Settings& s) {
   rt.Do([&] { rt.files.WriteLine(report, " "); });
 }
 
-void SendUserSizeMessage(Runtime& rt, const Settings& s, std::string& user_name, std::int64_t size,
-                         bool admin_only, bool user_text_missing) {
+void SendUserSizeMessage(Runtime& rt, const Settings& s, UserDirectory& directory,
+                         std::string& user_name, std::int64_t size, bool admin_only,
+                         bool user_text_missing) {
   std::string figure = KiloByteFigure(rt, size);
   if (user_name.size() >= 20) {
-    FullName full = ResolveFullName(rt, user_name);
+    FullName full = directory.Resolve(rt, user_name);
     if (full.ambiguous) return ReportAmbiguousName(rt.console, user_name);
     user_name = full.name;
   }
@@ -122,6 +123,7 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool listed, bool admin_on
   bool header_seen = false;
   std::string line, user_name;
   std::int64_t size = 0;
+  UserDirectory directory;
   auto is_header = [&] { return FindText(line, "Mailbox Name") > 0; };
   WhileLoop lines_left(rt);
   while (lines_left([&] { return !rt.files.AtEnd(listing); })) {
@@ -148,7 +150,7 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool listed, bool admin_on
     });
     if (rt.Test([&] { return size > limit_bytes; })) {
       rt.Do([&] { rt.files.WriteLine(report, line); });
-      SendUserSizeMessage(rt, s, user_name, size, admin_only, user_text_missing);
+      SendUserSizeMessage(rt, s, directory, user_name, size, admin_only, user_text_missing);
       ++oversize_count;
     }
   }

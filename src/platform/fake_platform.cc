@@ -67,6 +67,7 @@ ErrorCode FakeFileSystem::Read(FileHandle handle, char* buffer, std::size_t size
 ErrorCode FakeFileSystem::Write(FileHandle handle, std::string_view bytes) {
   Handle& open = handles_.at(handle);
   if (ErrorCode code = Injected(FileCall::kWrite, open.key); code != ErrorCode::kNone) return code;
+  if (!open.replacing) files_.at(open.key).version = next_version_++;
   std::string& data = open.replacing ? open.pending : files_.at(open.key).data;
   data.resize(std::max(data.size(), open.position + bytes.size()));
   data.replace(open.position, bytes.size(), bytes);
@@ -101,6 +102,7 @@ ErrorCode FakeFileSystem::Close(FileHandle handle) {
   if (code == ErrorCode::kNone && open.replacing) {
     auto it = files_.try_emplace(open.key, File{open.key, "", false}).first;
     it->second.data = std::move(open.pending);
+    it->second.version = next_version_++;
   }
   return code;
 }
@@ -132,7 +134,17 @@ ErrorCode FakeFileSystem::Remove(const std::string& full_name) {
 }
 
 void FakeFileSystem::Put(std::string_view name, std::string data) {
-  files_[DosUpper(name)] = File{std::string(name), std::move(data), false};
+  files_[DosUpper(name)] = File{std::string(name), std::move(data), false, next_version_++};
+}
+
+ErrorCode FakeFileSystem::Identify(std::string_view name, FileIdentity& identity) {
+  std::string key = DosUpper(name);
+  if (ErrorCode code = Injected(FileCall::kIdentify, key); code != ErrorCode::kNone) return code;
+  auto it = files_.find(key);
+  if (it == files_.end()) return ErrorCode::kFileNotFound;
+  identity = {0, std::hash<std::string>{}(key), static_cast<std::int64_t>(it->second.data.size()),
+              it->second.version};
+  return ErrorCode::kNone;
 }
 
 bool FakeFileSystem::Exists(std::string_view name) const {

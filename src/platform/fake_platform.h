@@ -38,7 +38,17 @@ class FakeConsole : public ConsoleDevice {
   std::string transcript;
 };
 
-enum class FileCall { kOpen, kRead, kWrite, kTruncate, kLength, kClose, kMatch, kRemove };
+enum class FileCall {
+  kOpen,
+  kRead,
+  kWrite,
+  kTruncate,
+  kLength,
+  kClose,
+  kMatch,
+  kRemove,
+  kIdentify,
+};
 
 // A working directory held in memory. Names match without regard to case
 // (so one name is always one file); created files get their names in
@@ -56,6 +66,7 @@ class FakeFileSystem : public FileSystem {
   void Abandon(FileHandle handle) override;
   ErrorCode Match(std::string_view pattern, std::vector<std::string>& full_names) override;
   ErrorCode Remove(const std::string& full_name) override;
+  ErrorCode Identify(std::string_view name, FileIdentity& identity) override;
 
   void Put(std::string_view name, std::string data);
   bool Exists(std::string_view name) const;
@@ -79,6 +90,7 @@ class FakeFileSystem : public FileSystem {
     std::string name;
     std::string data;
     bool read_only = false;
+    std::int64_t version = 0;  // changes with every write: the modification time
   };
   struct Handle {
     std::string key;
@@ -92,6 +104,7 @@ class FakeFileSystem : public FileSystem {
   std::map<FileHandle, Handle> handles_;
   std::map<std::pair<FileCall, std::string>, ErrorCode> failures_;
   FileHandle next_handle_ = 3;
+  std::int64_t next_version_ = 1;
 };
 
 // Records the command lines it is given and runs `action` for each, which

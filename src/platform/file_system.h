@@ -21,6 +21,14 @@ enum class OpenMode {
 
 using FileHandle = int;
 
+// What tells one state of a file from another: the file it is, its size
+// and when it was last written. Equal identities mean an unchanged file.
+struct FileIdentity {
+  std::uint64_t device = 0, file = 0;
+  std::int64_t size = 0, modified = 0;  // bytes; nanoseconds, or a version
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // The working directory's files, as DOS shows them: names match without
 // regard to case, and a file that has to be created gets its name in
 // capitals. A name without wildcards stands for exactly one file, whatever
@@ -66,6 +74,10 @@ class FileSystem {
   virtual ErrorCode Match(std::string_view pattern, std::vector<std::string>& full_names) = 0;
   // Deletes a file that Match named. 75 for a read-only file.
   virtual ErrorCode Remove(const std::string& full_name) = 0;
+
+  // The identity of the ordinary file `name` stands for. 53 when there is
+  // none, 76 for a missing directory.
+  virtual ErrorCode Identify(std::string_view name, FileIdentity& identity) = 0;
 };
 
 }  // namespace korvel

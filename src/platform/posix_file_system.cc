@@ -241,4 +241,19 @@ ErrorCode PosixFileSystem::Remove(const std::string& full_name) {
   return ErrorCode::kNone;
 }
 
+ErrorCode PosixFileSystem::Identify(std::string_view name, FileIdentity& identity) {
+  SplitName split = Split(name);
+  if (!IsDirectory(split.directory)) return ErrorCode::kPathNotFound;
+  std::string entry;
+  struct stat info;
+  if (!FindEntry(split.directory, split.base, entry) ||
+      stat(Join(split.directory, entry).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return ErrorCode::kFileNotFound;
+  }
+  identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+              static_cast<std::int64_t>(info.st_size),
+              static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+  return ErrorCode::kNone;
+}
+
 }  // namespace korvel

@@ -55,6 +55,7 @@ class PosixFileSystem : public FileSystem {
   void Abandon(FileHandle handle) override;
   ErrorCode Match(std::string_view pattern, std::vector<std::string>& full_names) override;
   ErrorCode Remove(const std::string& full_name) override;
+  ErrorCode Identify(std::string_view name, FileIdentity& identity) override;
 
  private:
   struct Replacement {

@@ -1,5 +1,7 @@
 #include "postoffice/user_directory.h"
 
+#include <algorithm>
+
 #include "postoffice/run_tool.h"
 #include "postoffice/tool_command.h"
 #include "text/text_ops.h"
@@ -17,6 +19,13 @@ void ExportNames(Runtime& rt, const Settings& settings) {
   rt.Do([&] { RunTool(rt, command.Command); });
 }
 
+namespace {
+
+std::string FullNameOf(const std::string& line) { return TrimRight(TrimLeft(SliceText(line, 6))); }
+std::string ResultOf(const std::string& line) { return TrimRight(TrimLeft(SliceText(line, 6, 50))); }
+
+}  // namespace
+
 FullName ResolveFullName(Runtime& rt, const std::string& name) {
   int channel = 0;
   rt.Do([&] { channel = rt.files.FreeChannel(); });
@@ -24,7 +33,7 @@ FullName ResolveFullName(Runtime& rt, const std::string& name) {
   std::string line, containing, candidate;
   bool contained = false;
   int candidates = 0;
-  auto result = [&] { return TrimRight(TrimLeft(SliceText(line, 6, 50))); };
+  auto result = [&] { return ResultOf(line); };
   while (candidates < 2 && !rt.Test([&] { return rt.files.AtEnd(channel); })) {
     // A line that could not be read is not the last one again.
     if (!rt.Do([&] { line = rt.files.ReadLine(channel); })) continue;
@@ -35,8 +44,7 @@ FullName ResolveFullName(Runtime& rt, const std::string& name) {
       rt.Do([&] { containing = result(); });
     }
     if (rt.Test([&] {
-          return FindText(line, "Name:") == 1 &&
-                 TrimRight(TrimLeft(SliceText(line, 6))).starts_with(name);
+          return FindText(line, "Name:") == 1 && FullNameOf(line).starts_with(name);
         })) {
       if (++candidates == 1) rt.Do([&] { candidate = result(); });
     }
@@ -45,6 +53,77 @@ FullName ResolveFullName(Runtime& rt, const std::string& name) {
   if (candidates > 1) return {name, true};
   if (candidates == 1) return {candidate};
   return {contained ? containing : name};
+}
+
+// Reading the directory into memory is no statement of the run: what fails
+// here is not the trap's, since the lookup then falls back to the plain
+// reading, which hands its own failures to the trap.
+bool UserDirectory::Load(Runtime& rt) {
+  identity_.reset();
+  lines_.clear();
+  by_full_name_.clear();
+  FileIdentity identity;
+  try {
+    identity = rt.files.Identify(kUserDirectory);
+  } catch (const Failure&) {
+    return false;
+  }
+  int channel = 0;
+  bool whole = true;
+  try {
+    channel = rt.files.FreeChannel();
+    rt.files.OpenRead(kUserDirectory, channel);
+    while (!rt.files.AtEnd(channel)) {
+      std::string line;
+      try {
+        line = rt.files.ReadLine(channel);
+      } catch (const Failure& failure) {
+        if (failure.code != ErrorCode::kOutOfStringSpace) throw;
+        continue;  // a line too long for a text is passed over, as when scanning
+      }
+      if (FindText(line, "Name:") == 0) continue;
+      if (FindText(line, "Name:") == 1) by_full_name_.emplace_back(FullNameOf(line), lines_.size());
+      lines_.push_back(std::move(line));
+    }
+  } catch (const Failure&) {
+    whole = false;
+  }
+  try {
+    rt.files.CloseChannel(channel);
+  } catch (const Failure&) {
+    whole = false;
+  }
+  if (!whole) return false;
+  std::stable_sort(by_full_name_.begin(), by_full_name_.end());
+  identity_ = identity;
+  return true;
+}
+
+FullName UserDirectory::Resolve(Runtime& rt, const std::string& name) {
+  std::optional<FileIdentity> now;
+  try {
+    now = rt.files.Identify(kUserDirectory);
+  } catch (const Failure&) {
+  }
+  if (!now || now != identity_) {
+    if (!Load(rt) || identity_ != now) return ResolveFullName(rt, name);
+  }
+  // The candidates: the full names that begin with the name, together in
+  // sorted order; in file order the first is the one with the lowest line.
+  auto first = std::lower_bound(by_full_name_.begin(), by_full_name_.end(), name,
+                                [](const auto& entry, const std::string& key) {
+                                  return entry.first < key;
+                                });
+  std::size_t candidates = 0, candidate = 0;
+  for (auto it = first; it != by_full_name_.end() && it->first.starts_with(name); ++it) {
+    if (++candidates > 1) return {name, true};
+    candidate = it->second;
+  }
+  if (candidates == 1) return {ResultOf(lines_[candidate])};
+  for (const std::string& line : lines_) {
+    if (FindText(line, name) > 0) return {ResultOf(line)};
+  }
+  return {name};
 }
 
 void ReportAmbiguousName(Console& console, std::string_view name) {

@@ -2,7 +2,10 @@
 #define KORVEL_POSTOFFICE_USER_DIRECTORY_H_
 
 #include <string>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "settings/settings.h"
 #include "text/runtime.h"
@@ -36,6 +39,26 @@ struct FullName {
 //   the name as it was when no line does, or the file cannot be read.
 // The file is closed again before returning.
 FullName ResolveFullName(Runtime& rt, const std::string& name);
+
+// The user directory held in memory, for lookups in time independent of
+// where a name stands. Before each lookup it checks that NAMES.TMP is still
+// the file it read, of the same size and modification time, and reads it
+// anew when not; no channel stays open between lookups. Its answers are
+// ResolveFullName's for the file as it stands at that moment: when the file
+// cannot be identified or read whole, the lookup is ResolveFullName's own.
+class UserDirectory {
+ public:
+  FullName Resolve(Runtime& rt, const std::string& name);
+
+ private:
+  bool Load(Runtime& rt);  // false when the file could not be read whole
+
+  std::optional<FileIdentity> identity_;  // of the file as read; none before
+  // The lines that hold "Name:", in file order; no other line can match.
+  std::vector<std::string> lines_;
+  // The lines that begin with "Name:", by their full name.
+  std::vector<std::pair<std::string, std::size_t>> by_full_name_;
+};
 
 // The console line, shown on every run, for a row whose cut name fits more
 // than one user and whose user was therefore not warned.

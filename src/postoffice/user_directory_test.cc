@@ -112,6 +112,69 @@ TEST(ResolveFullName, MissingOrEmptyDirectoryLeavesTheNameAsItWas) {
   EXPECT_TRUE(empty.trap.codes.empty());
 }
 
+// A directory of many users in the layout EXPORT writes, with the cases
+// that make the lookup hard: names that are part of others', two users
+// whose names share their first 20 characters, "Name:" later in a line,
+// address lines that hold a name, a user whose name is exactly a cut name.
+std::string ManyUsers(int count) {
+  std::string names = "EXPORT 5.0  Directory\r\n\r\n";
+  for (int i = 0; i < count; ++i) {
+    std::string n = std::to_string(i);
+    std::string name = i % 7 == 0   ? "Bartholomew-Castellan, User " + n
+                       : i % 11 == 0 ? "Oakhurst, Tamsin Bartholomew-" + n
+                       : i % 13 == 0 ? "Castellan, User " + n
+                                     : "Merriman, Pat " + n;
+    names += "Name: " + name + "\r\nAddr: Home of " + name + "\r\n";
+    if (i % 17 == 0) names += "Alias Name: " + name + " Senior\r\n";
+  }
+  return names + "Name: Bartholomew-Castella\r\nName:\r\nName:" + std::string(30, 'Q') + "\r\n";
+}
+
+TEST(UserDirectory, AnswersAsTheLineByLineReadingForEveryKindOfName) {
+  TestRun plain, indexed;
+  const std::string names = ManyUsers(2000);
+  plain.fake.files.Put("NAMES.TMP", names);
+  indexed.fake.files.Put("NAMES.TMP", names);
+  UserDirectory directory;
+  std::vector<std::string> lookups;
+  for (int i = 0; i < 2000; i += 3) {
+    std::string n = std::to_string(i);
+    for (std::string full : {"Bartholomew-Castellan, User " + n, "Oakhurst, Tamsin Bartholomew-" + n,
+                             "Castellan, User " + n, "Merriman, Pat " + n}) {
+      lookups.push_back(full.substr(0, 20));
+      lookups.push_back(full.substr(3, 20));  // a part of a name, never its start
+      lookups.push_back(full);
+    }
+  }
+  lookups.insert(lookups.end(), {"Nobody, At All Here.", "Bartholomew-Castella", "QQQQQQQQQQQQQQQQQQQQ",
+                                 "Home of Merriman, Pa", "Pat 1999 Senior"});
+  for (const std::string& name : lookups) {
+    FullName expected = ResolveFullName(plain.rt, name);
+    FullName got = directory.Resolve(indexed.rt, name);
+    ASSERT_EQ(got.name, expected.name) << name;
+    ASSERT_EQ(got.ambiguous, expected.ambiguous) << name;
+  }
+  EXPECT_EQ(indexed.rt.files.OpenCount(), 0);
+  EXPECT_EQ(indexed.fake.files.OpenHandles(), 0);
+}
+
+TEST(UserDirectory, ReadsTheFileAnewWhenItChanged) {
+  TestRun run;
+  UserDirectory directory;
+  const std::string cut = "Bartholomew-Castella";
+  EXPECT_EQ(directory.Resolve(run.rt, cut).name, cut);  // no NAMES.TMP yet
+  run.fake.files.Put("NAMES.TMP", "Name: Bartholomew-Castellan, Leo\r\n");
+  EXPECT_EQ(directory.Resolve(run.rt, cut).name, "Bartholomew-Castellan, Leo");
+  run.fake.files.Put("NAMES.TMP", "Name: Bartholomew-Castellan, Ann\r\n");
+  EXPECT_EQ(directory.Resolve(run.rt, cut).name, "Bartholomew-Castellan, Ann");
+  run.fake.files.Put("NAMES.TMP", "Name: Bartholomew-Castellan, Ann\r\nName: " + cut + "\r\n");
+  EXPECT_TRUE(directory.Resolve(run.rt, cut).ambiguous);
+  run.fake.files.Fail(FileCall::kRead, "NAMES.TMP", ErrorCode::kDeviceIOError);
+  run.fake.files.Put("NAMES.TMP", "Name: Bartholomew-Castellan, Eve\r\n");
+  EXPECT_EQ(directory.Resolve(run.rt, cut).name, cut);  // unreadable: as the plain reading
+  EXPECT_EQ(run.rt.files.OpenCount(), 0);
+}
+
 TEST(ResolveFullName, ManyLookupsLeaveNoChannelOpen) {
   TestRun run;
   run.fake.files.Put("NAMES.TMP", kNames);

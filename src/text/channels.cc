@@ -242,6 +242,13 @@ void Channels::DeleteFile(std::string_view name) {
   }
 }
 
+FileIdentity Channels::Identify(std::string_view name) {
+  if (name.empty()) RaiseError(ErrorCode::kBadFileNameOrNumber);
+  FileIdentity identity;
+  RaiseError(files_.Identify(name, identity));
+  return identity;
+}
+
 int Channels::OpenCount() const {
   int count = 0;
   for (const Channel& file : channels_) count += file.mode != Mode::kClosed;

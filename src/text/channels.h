@@ -86,6 +86,11 @@ class Channels {
 
   int OpenCount() const;
 
+  // The identity of the file `name` stands for, to tell whether it has
+  // changed since it was read. Raises what the file system reports (53
+  // when there is no such file, 76 for a missing directory).
+  FileIdentity Identify(std::string_view name);
+
   // False when the last attempt to write the file of this name (in any
   // case) failed: its open, a write or its close. True for a file written
   // whole, and for one not written in this run.

@@ -5,6 +5,9 @@
 // "Subject:" line, "Contents:", the text, then "Include: " and "File item: "
 // lines naming files of the working directory) and delivers it: each
 // recipient's copy is appended to MAILBAG.TXT in the data path.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -22,7 +25,7 @@ bool StartsWith(const std::string& text, const std::string& start) {
 
 int main(int argc, char** argv) {
   using namespace korvel::tools;
-  std::optional<PostOffice> office = OpenPostOffice("IMPORT", argc, argv);
+  std::optional<PostOffice> office = OpenPostOffice("IMPORT", argc, argv, false);
   if (!office) return 1;
   std::optional<std::string> message =
       (argc >= 5 && argv[4][0] == '@') ? ReadDosFile(argv[4] + 1) : std::nullopt;
@@ -59,13 +62,18 @@ int main(int argc, char** argv) {
     bag += "==== To: " + recipient + "\r\nFrom: " + from + "\r\nSubject:" + subject + "\r\n" + text;
     if (!attachment.empty()) bag += "[attached: " + attachment + "]\r\n";
   }
-  FILE* mailbag = std::fopen((office->data_path + "/MAILBAG.TXT").c_str(), "ab");
-  if (mailbag == nullptr || std::fwrite(bag.data(), 1, bag.size(), mailbag) != bag.size()) {
+  // Deliveries are appended to the mail bag, each message in one write, so
+  // that a delivery never rewrites another and a killed IMPORT leaves no
+  // message half delivered.
+  int mailbag = open((office->data_path + "/MAILBAG.TXT").c_str(),
+                     O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  bool delivered = mailbag >= 0 && write(mailbag, bag.data(), bag.size()) ==
+                                       static_cast<ssize_t>(bag.size());
+  if (mailbag >= 0 && close(mailbag) != 0) delivered = false;
+  if (!delivered) {
     std::printf("IMPORT: cannot deliver to %s\r\n", office->data_path.c_str());
-    if (mailbag != nullptr) std::fclose(mailbag);
     return 1;
   }
-  std::fclose(mailbag);
   std::printf("IMPORT 5.0: message from %s delivered to %zu recipient(s)\r\n", from.c_str(),
               recipients.size());
   return 0;

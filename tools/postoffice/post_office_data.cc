@@ -1,7 +1,7 @@
 #include "post_office_data.h"
 
 #include <cstdio>
-#include <sstream>
+#include <string_view>
 
 #include "platform/dos_names.h"
 #include "platform/posix_platform.h"
@@ -9,16 +9,17 @@
 namespace korvel::tools {
 namespace {
 
-std::vector<std::string> Split(const std::string& text, char separator) {
+std::vector<std::string> Split(std::string_view text, char separator) {
   std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, separator)) parts.push_back(part);
-  if (!text.empty() && text.back() == separator) parts.emplace_back();
-  return parts;
+  for (;;) {
+    std::size_t at = text.find(separator);
+    parts.emplace_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
 }
 
-std::vector<int> Ages(const std::string& text) {
+std::vector<int> Ages(std::string_view text) {
   std::vector<int> ages;
   for (const std::string& age : Split(text, ',')) {
     if (!age.empty()) ages.push_back(std::atoi(age.c_str()));
@@ -30,7 +31,7 @@ std::optional<std::string> ReadPath(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return std::nullopt;
   std::string content;
-  char buffer[4096];
+  char buffer[65536];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
     content.append(buffer, n);
   }
@@ -38,9 +39,29 @@ std::optional<std::string> ReadPath(const std::string& path) {
   return content;
 }
 
+// The store line by line, each with its CR taken off, until `line`
+// returns false.
+template <class Line>
+bool ReadStore(const std::string& path, Line&& line) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::string text;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
+    text += buffer;
+    if (text.back() != '\n' && !std::feof(file)) continue;  // a line longer than the buffer
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (!line(std::string_view(text))) break;
+    text.clear();
+  }
+  std::fclose(file);
+  return true;
+}
+
 }  // namespace
 
-std::optional<PostOffice> OpenPostOffice(const std::string& program, int argc, char** argv) {
+std::optional<PostOffice> OpenPostOffice(const std::string& program, int argc, char** argv,
+                                         bool with_mailboxes) {
   if (argc < 4) {
     std::printf("%s: usage: %s postoffice password path ...\r\n", program.c_str(), program.c_str());
     return std::nullopt;
@@ -50,26 +71,26 @@ std::optional<PostOffice> OpenPostOffice(const std::string& program, int argc, c
   for (char& c : office.data_path) {
     if (c == '\\') c = '/';
   }
-  std::optional<std::string> data = ReadPath(office.data_path + "/POSTOFF.DAT");
-  if (!data) {
-    std::printf("%s: no post office at %s\r\n", program.c_str(), argv[3]);
-    return std::nullopt;
-  }
-  std::istringstream lines(*data);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == ';') continue;
+  bool named = false, guarded = false;
+  bool found = ReadStore(office.data_path + "/POSTOFF.DAT", [&](std::string_view line) {
+    if (line.empty() || line[0] == ';') return true;
     std::size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    std::string key = line.substr(0, equals), value = line.substr(equals + 1);
-    if (SameDosName(key, "PONAME")) office.name = value;
-    if (SameDosName(key, "PASSWORD")) office.password = value;
+    if (equals == std::string_view::npos) return true;
+    std::string_view key = line.substr(0, equals), value = line.substr(equals + 1);
+    if (SameDosName(key, "PONAME")) named = true, office.name = value;
+    if (SameDosName(key, "PASSWORD")) guarded = true, office.password = value;
     if (SameDosName(key, "USER")) {
+      if (!with_mailboxes) return !(named && guarded);
       std::vector<std::string> fields = Split(value, '|');
       fields.resize(5);
       office.mailboxes.push_back({fields[0], std::atoll(fields[1].c_str()),
                                   std::atoll(fields[2].c_str()), Ages(fields[3]), Ages(fields[4])});
     }
+    return true;
+  });
+  if (!found) {
+    std::printf("%s: no post office at %s\r\n", program.c_str(), argv[3]);
+    return std::nullopt;
   }
   if (!SameDosName(office.name, argv[1]) || !SameDosName(office.password, argv[2])) {
     std::printf("%s: invalid post office name or password\r\n", program.c_str());

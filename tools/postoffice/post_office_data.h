@@ -38,8 +38,12 @@ struct PostOffice {
 // Every command starts "PROGRAM name password path ...". Loads the post
 // office of `path` (backslashes taken as slashes) and checks its name and
 // password. On failure writes the program's complaint to standard output
-// (where a listing goes) and returns nothing.
-std::optional<PostOffice> OpenPostOffice(const std::string& program, int argc, char** argv);
+// (where a listing goes) and returns nothing. The store is read once, in
+// time linear in its size; without `with_mailboxes` (IMPORT) only as far
+// as its PONAME and PASSWORD lines, which stand before the USER lines, so
+// that a delivery costs the same in a post office of any size.
+std::optional<PostOffice> OpenPostOffice(const std::string& program, int argc, char** argv,
+                                         bool with_mailboxes = true);
 
 // A file of the working directory found as DOS finds it, whatever the case
 // of its name.
