@@ -178,11 +178,11 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, 
   console.PrintLine(v.progress_line);
 
   std::string line;
-  rt.Do([&] { line = rt.files.ReadLine(listing); });  // the first line is never a header
+  rt.Do([&] { rt.files.ReadLine(listing, line); });  // the first line is never a header
   bool header_found = false;
   WhileLoop searching(rt);
   while (searching([&] { return !rt.files.AtEnd(listing) && !header_found; })) {
-    rt.Do([&] { line = rt.files.ReadLine(listing); });
+    rt.Do([&] { rt.files.ReadLine(listing, line); });
     if (rt.Test([&] { return FindText(line, "Mailbox Name") > 0; })) header_found = true;
   }
   const ListingColumns columns = FindListingColumns(rt, line);
@@ -193,7 +193,7 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, 
 
   const bool user_text_missing = v.probe_user_text(rt, MaskPassword(s, days));
   for (int i = 0; i < v.lines_after_header; ++i) {
-    rt.Do([&] { line = rt.files.ReadLine(listing); });
+    rt.Do([&] { rt.files.ReadLine(listing, line); });
   }
   std::int64_t user_count = 0;
   rt.Do([&] { report = rt.files.FreeChannel(); });
@@ -235,7 +235,7 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, 
         WarnUser(rt, s, v, report, user_name, count, user_text_missing, admin_only);
       }
     }
-    rt.Do([&] { line = rt.files.ReadLine(listing); });
+    rt.Do([&] { rt.files.ReadLine(listing, line); });
   }
 }
 

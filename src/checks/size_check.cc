@@ -127,7 +127,7 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool listed, bool admin_on
   auto is_header = [&] { return FindText(line, "Mailbox Name") > 0; };
   WhileLoop lines_left(rt);
   while (lines_left([&] { return !rt.files.AtEnd(listing); })) {
-    rt.Do([&] { line = rt.files.ReadLine(listing); });
+    rt.Do([&] { rt.files.ReadLine(listing, line); });
     // A header's second line below it may be a header again; it then gets
     // its own title block.
     for (bool header = rt.Test(is_header); header;) {
@@ -135,8 +135,8 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool listed, bool admin_on
       rt.Do([&] { rt.files.WriteLine(report, line); });
       rt.Do([&] { rt.files.WriteLine(report, ""); });
       header_seen = true;
-      rt.Do([&] { line = rt.files.ReadLine(listing); });
-      header = rt.Do([&] { line = rt.files.ReadLine(listing); }) && rt.Test(is_header);
+      rt.Do([&] { rt.files.ReadLine(listing, line); });
+      header = rt.Do([&] { rt.files.ReadLine(listing, line); }) && rt.Test(is_header);
     }
     if (!header_seen) continue;
     if (rt.Test([&] { return FindText(line, "Subtotal") > 0; })) break;

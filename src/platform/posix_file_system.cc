@@ -48,6 +48,14 @@ std::string Join(const std::string& directory, const std::string& entry) {
 // Where several do, the first in byte order, whatever the spelling asked
 // for, so that every spelling names the same one file.
 bool FindEntry(const std::string& directory, const std::string& base, std::string& entry) {
+  // A name in capitals sorts before every other spelling of it, so when it
+  // exists it is the one, and the directory need not be read.
+  struct stat info;
+  std::string upper = DosUpper(base);
+  if (lstat(Join(directory, upper).c_str(), &info) == 0) {
+    entry = upper;
+    return true;
+  }
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return false;
   bool found = false;

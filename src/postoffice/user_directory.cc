@@ -36,7 +36,7 @@ FullName ResolveFullName(Runtime& rt, const std::string& name) {
   auto result = [&] { return ResultOf(line); };
   while (candidates < 2 && !rt.Test([&] { return rt.files.AtEnd(channel); })) {
     // A line that could not be read is not the last one again.
-    if (!rt.Do([&] { line = rt.files.ReadLine(channel); })) continue;
+    if (!rt.Do([&] { rt.files.ReadLine(channel, line); })) continue;
     if (!contained && rt.Test([&] {
           return FindText(line, "Name:") > 0 && FindText(line, name) > 0;
         })) {
@@ -76,7 +76,7 @@ bool UserDirectory::Load(Runtime& rt) {
     while (!rt.files.AtEnd(channel)) {
       std::string line;
       try {
-        line = rt.files.ReadLine(channel);
+        rt.files.ReadLine(channel, line);
       } catch (const Failure& failure) {
         if (failure.code != ErrorCode::kOutOfStringSpace) throw;
         continue;  // a line too long for a text is passed over, as when scanning

@@ -46,7 +46,7 @@ std::string ReadSetting(Runtime& rt, std::string_view key, bool strict) {
   bool found = false;
   std::string value, line, prepared;
   while (!rt.Test([&] { return rt.files.AtEnd(channel); })) {
-    rt.Do([&] { line = rt.files.ReadLine(channel); });
+    rt.Do([&] { rt.files.ReadLine(channel, line); });
     rt.Do([&] { prepared = Upper(TrimLeft(TrimRight(SliceText(line, 1, kLineWidth)))); });
     if (rt.Test([&] { return FindText(prepared, key) > 0; })) {
       int equals = 0;

@@ -1,6 +1,7 @@
 #include "text/channels.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/dos_names.h"
 #include "text/failure.h"
@@ -13,6 +14,19 @@ namespace {
 
 constexpr std::size_t kBufferSize = 4096;
 constexpr char kCtrlZ = 26;
+
+// The first byte in [start, stop) that ReadLine must look at by itself:
+// CR, LF, NUL or Ctrl-Z; stop when there is none. memchr runs through a
+// buffer many bytes at a time, and lines rarely hold any but their CR.
+const char* FirstSpecial(const char* start, const char* stop) {
+  const char* first = stop;
+  for (char c : {'\r', '\n', '\0', kCtrlZ}) {
+    if (const void* at = std::memchr(start, c, static_cast<std::size_t>(first - start))) {
+      first = static_cast<const char*>(at);
+    }
+  }
+  return first;
+}
 
 }  // namespace
 
@@ -128,13 +142,41 @@ bool Channels::AtEnd(int channel) {
 }
 
 std::string Channels::ReadLine(int channel) {
+  std::string line;
+  ReadLine(channel, line);
+  return line;
+}
+
+void Channels::ReadLine(int channel, std::string& destination) {
   Channel& file = Open(channel);
   if (file.mode != Mode::kRead || AtEnd(channel)) RaiseError(ErrorCode::kInputPastEndOfFile);
-  std::string line;
+  // Built in the channel's own buffer and swapped in whole, so that a
+  // failure leaves the destination as it was and no line costs an
+  // allocation once the buffers have grown.
+  std::string& line = file.line;
+  line.clear();
   bool too_long = false;
   bool after_lone_lf = false;
+  // A line too long for a text is read to its end but not kept, so that
+  // memory stays bounded whatever the file holds.
+  auto keep = [&](const char* bytes, std::size_t count) {
+    std::size_t room = kMaxTextLength - line.size();
+    if (count > room) too_long = true;
+    line.append(bytes, std::min(count, room));
+  };
   while (Fill(file)) {
-    char c = file.buffer[file.read_position];
+    // Ordinary bytes are taken a run at a time; only CR, LF, NUL and
+    // Ctrl-Z need a look of their own.
+    const char* start = file.buffer.data() + file.read_position;
+    const char* stop = file.buffer.data() + file.buffer.size();
+    const char* plain = FirstSpecial(start, stop);
+    if (plain > start) {
+      keep(start, static_cast<std::size_t>(plain - start));
+      file.read_position += static_cast<std::size_t>(plain - start);
+      after_lone_lf = false;
+      continue;
+    }
+    char c = *start;
     if (c == kCtrlZ) break;  // stays unread: the data ends here for good
     ++file.read_position;
     if (c == '\0') continue;
@@ -143,17 +185,11 @@ std::string Channels::ReadLine(int channel) {
       break;
     }
     after_lone_lf = c == '\n';
-    // A line too long for a text is read to its end but not kept, so that
-    // memory stays bounded whatever the file holds.
-    if (line.size() < kMaxTextLength) {
-      line += c;
-    } else {
-      too_long = true;
-    }
+    keep(&c, 1);
   }
   // The line is consumed either way, so that a reading loop moves on.
   if (too_long) RaiseError(ErrorCode::kOutOfStringSpace);
-  return line;
+  destination.swap(line);
 }
 
 // A file that could not be written whole is thrown away: the file of its

@@ -56,8 +56,10 @@ class Channels {
   std::int32_t FileLength(int channel);
 
   // The next line. 62 when nothing is left or the channel is open for
-  // writing; 52 when it is not open.
+  // writing; 52 when it is not open. The second form puts it into `line`,
+  // reusing its storage: the form for reading loops.
   std::string ReadLine(int channel);
+  void ReadLine(int channel, std::string& line);
   // True when no byte is left, or a Ctrl-Z is next. 54 for a channel open
   // for writing, 52 for one not open.
   bool AtEnd(int channel);
@@ -108,6 +110,7 @@ class Channels {
     FileHandle handle = -1;
     std::string buffer;
     std::size_t read_position = 0;  // into buffer
+    std::string line;               // where ReadLine builds a line
     bool source_exhausted = false;  // nothing more to read from the file
   };
 
