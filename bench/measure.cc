@@ -62,11 +62,11 @@ long PeakKb(pid_t pid) {
   return -1;
 }
 
-pid_t Start(char** argv) {
+pid_t Start(char** argv, const char* output) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "measure.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     int runs = std::atoi(argv[2]);
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < runs; ++i) {
-      pid_t pid = Start(argv + 3);
+      pid_t pid = Start(argv + 3, "/dev/null");
       if (pid < 0) return 1;
       waitpid(pid, nullptr, 0);
     }
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   }
   long forks_before = ForksSoFar();
   auto start = std::chrono::steady_clock::now();
-  pid_t pid = Start(argv + 1);
+  pid_t pid = Start(argv + 1, "measure.out");
   if (pid < 0) return 1;
   long peak = 0;
   siginfo_t info;

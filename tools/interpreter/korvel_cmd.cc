@@ -8,11 +8,10 @@
 //   PROGRAM args            runs the program found as DOS finds one: the
 //                           working directory first, then each PATH
 //                           directory; in each, PROGRAM.COM, PROGRAM.EXE,
-//                           then PROGRAM.BAT. Arguments split at blanks.
+//                           then PROGRAM.BAT. Arguments split at blanks;
+//                           the program takes the interpreter's place.
 // No line is ever handed to a shell.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -122,17 +121,12 @@ int RunProgram(const std::vector<std::string>& words) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  // The program is the line's last command and its status the line's, so
+  // it takes the interpreter's place: one process less for every command.
   std::fflush(stdout);
-  pid_t child;
-  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-    std::fputs("Bad command or file name\r\n", stderr);
-    return 1;
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return 1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  execve(program.c_str(), argv.data(), environ);
+  std::fputs("Bad command or file name\r\n", stderr);
+  return 1;
 }
 
 int Execute(std::string_view line) {
