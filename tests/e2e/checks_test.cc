@@ -33,12 +33,16 @@ std::string AgedRow(std::string name, const std::string& count) {
   return row;
 }
 
+std::string Settings(const std::string& admin3) {
+  return "PONAME = Main\r\nPOPATH = M:\\CCDATA\r\nPOPASS = Topsecret\r\n[KORVEL.EXE]\r\n"
+         "ADMIN1 = Pat Merriman\r\nADMIN2 =\r\nADMIN3 =" +
+         (admin3.empty() ? "" : " " + admin3) +
+         "\r\nADMIN4 =\r\nMAILBOXSIZELIMIT = 2000\r\nMSGLOGDAYS = 10\r\nTRASHDAYS = 7\r\n";
+}
+
 TEST(WholeCheckRun, AllThreeChecksReportWarnAndSubmit) {
   ScratchDir dir;
-  dir.Write("POSTKEEP.INI",
-            "PONAME = Main\r\nPOPATH = M:\\CCDATA\r\nPOPASS = Topsecret\r\n[KORVEL.EXE]\r\n"
-            "ADMIN1 = Pat Merriman\r\nADMIN2 =\r\nADMIN3 = Lee Castellan\r\nADMIN4 =\r\n"
-            "MAILBOXSIZELIMIT = 2000\r\nMSGLOGDAYS = 10\r\nTRASHDAYS = 7\r\n");
+  dir.Write("POSTKEEP.INI", Settings("Lee Castellan"));
   dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
   dir.Write("Trash.txt", "Please empty your trash.\r\n");
   dir.Write("NAMES.TMP",
@@ -140,10 +144,7 @@ TEST(WholeCheckRun, AllThreeChecksReportWarnAndSubmit) {
 
 TEST(WholeCheckRun, CutNameThatFitsTwoUsersIsListedButWarnedToNobody) {
   ScratchDir dir;
-  dir.Write("POSTKEEP.INI",
-            "PONAME = Main\r\nPOPATH = M:\\CCDATA\r\nPOPASS = Topsecret\r\n[KORVEL.EXE]\r\n"
-            "ADMIN1 = Pat Merriman\r\nADMIN2 =\r\nADMIN3 =\r\nADMIN4 =\r\n"
-            "MAILBOXSIZELIMIT = 2000\r\nMSGLOGDAYS = 10\r\nTRASHDAYS = 7\r\n");
+  dir.Write("POSTKEEP.INI", Settings(""));
   dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
   dir.Write("msglog.txt", "Please tidy your message log.\r\n");
   dir.Write("Trash.txt", "Please empty your trash.\r\n");
