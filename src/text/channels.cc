@@ -16,10 +16,13 @@ constexpr std::size_t kBufferSize = 4096;
 constexpr char kCtrlZ = 26;
 
 // The first byte in [start, stop) that ReadLine must look at by itself:
-// CR, LF, NUL or Ctrl-Z; stop when there is none. memchr runs through a
-// buffer many bytes at a time, and lines rarely hold any but their CR.
+// CR, LF, NUL or Ctrl-Z; or the end of a window of ordinary bytes. memchr
+// runs through many bytes at a time, and lines rarely hold any but their
+// CR; the window keeps a file of such bytes from being searched again and
+// again to its end.
 const char* FirstSpecial(const char* start, const char* stop) {
-  const char* first = stop;
+  constexpr std::ptrdiff_t kWindow = 256;
+  const char* first = stop - start > kWindow ? start + kWindow : stop;
   for (char c : {'\r', '\n', '\0', kCtrlZ}) {
     if (const void* at = std::memchr(start, c, static_cast<std::size_t>(first - start))) {
       first = static_cast<const char*>(at);
