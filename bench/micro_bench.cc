@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 #include "postoffice/user_directory.h"
 #include "text/numbers.h"
 #include "text/test_support.h"

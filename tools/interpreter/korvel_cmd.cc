@@ -23,7 +23,7 @@
 
 #include "interpreter/command_line.h"
 #include "platform/dos_names.h"
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 
 extern char** environ;
 

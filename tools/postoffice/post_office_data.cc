@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/dos_names.h"
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 
 namespace korvel::tools {
 namespace {

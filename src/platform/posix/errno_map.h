@@ -1,5 +1,5 @@
-#ifndef KORVEL_PLATFORM_ERRNO_MAP_H_
-#define KORVEL_PLATFORM_ERRNO_MAP_H_
+#ifndef KORVEL_PLATFORM_POSIX_ERRNO_MAP_H_
+#define KORVEL_PLATFORM_POSIX_ERRNO_MAP_H_
 
 #include "platform/error_code.h"
 
@@ -15,4 +15,4 @@ ErrorCode ErrorFromErrno(int error_number, FileOperation operation);
 
 }  // namespace korvel
 
-#endif  // KORVEL_PLATFORM_ERRNO_MAP_H_
+#endif  // KORVEL_PLATFORM_POSIX_ERRNO_MAP_H_

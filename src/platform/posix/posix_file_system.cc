@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "platform/dos_names.h"
-#include "platform/errno_map.h"
-#include "platform/posix_platform.h"
+#include "platform/posix/errno_map.h"
+#include "platform/posix/posix_platform.h"
 
 namespace korvel {
 namespace {

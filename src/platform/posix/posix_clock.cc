@@ -1,6 +1,6 @@
 #include <time.h>
 
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 
 namespace korvel {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "platform/cp437.h"
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 
 namespace korvel {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 
 namespace korvel {
 namespace {

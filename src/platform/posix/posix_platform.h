@@ -1,5 +1,5 @@
-#ifndef KORVEL_PLATFORM_POSIX_PLATFORM_H_
-#define KORVEL_PLATFORM_POSIX_PLATFORM_H_
+#ifndef KORVEL_PLATFORM_POSIX_POSIX_PLATFORM_H_
+#define KORVEL_PLATFORM_POSIX_POSIX_PLATFORM_H_
 
 #include <termios.h>
 
@@ -96,4 +96,4 @@ void EnsureStandardDescriptors();
 
 }  // namespace korvel
 
-#endif  // KORVEL_PLATFORM_POSIX_PLATFORM_H_
+#endif  // KORVEL_PLATFORM_POSIX_POSIX_PLATFORM_H_

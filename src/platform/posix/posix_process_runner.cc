@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 
 extern char** environ;
 
