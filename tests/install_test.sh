@@ -2,7 +2,7 @@
 # Installs the build into a scratch root (DESTDIR) and runs the installed
 # korvel as cron would: no terminal, standard input /dev/null or closed, an
 # environment of HOME and a PATH that names only the system and the
-# installed stand-in post office, no COMSPEC. Its console and files must be
+# installed stand-in post office, or no PATH at all; no COMSPEC. Its console and files must be
 # those of the build tree's korvel on the source example, and both manual
 # pages must render without a warning.
 #
@@ -25,20 +25,24 @@ for file in bin/korvel bin/korvel-cmd libexec/korvel/postoffice/CHKSTAT.EXE \
 done
 
 # run NAME KORVEL POSTOFFICE EXAMPLE REDIRECT: one run of the checks in a copy
-# of EXAMPLE, standard input as REDIRECT says.
+# of EXAMPLE, standard input as REDIRECT says; with REDIRECT "bare" there is no
+# PATH at all and the post-office programs lie in the working directory, where
+# the interpreter looks first.
 run() {
   cp -r "$4" "$scratch/$1"
   (cd "$scratch/$1" && case $5 in
     null) env -i HOME="$scratch" PATH="$3:/usr/bin:/bin" "$2" /ALL /M /T </dev/null ;;
     closed) env -i HOME="$scratch" PATH="$3:/usr/bin:/bin" "$2" /ALL /M /T <&- ;;
+    bare) cp "$3"/*.EXE . && env -i HOME="$scratch" "$2" /ALL /M /T </dev/null ;;
   esac >"$scratch/$1.out" 2>&1)
 }
 run reference "$build/korvel" "$build/postoffice" "$source/example" null
 run cron "$prefix/bin/korvel" "$prefix/libexec/korvel/postoffice" "$prefix/share/korvel/example" null
 run closed "$prefix/bin/korvel" "$prefix/libexec/korvel/postoffice" "$prefix/share/korvel/example" closed
+run bare "$prefix/bin/korvel" "$prefix/libexec/korvel/postoffice" "$prefix/share/korvel/example" bare
 grep -q "users found to have an oversized mailbox" "$scratch/reference.out" ||
   fail "the reference run did not check the example"
-for name in cron closed; do
+for name in cron closed bare; do
   cmp -s "$scratch/reference.out" "$scratch/$name.out" || fail "$name: the console differs"
   for file in MESSAGE.TMP MSGLOG.TMP TRASHLOG.TMP NAMES.TMP MAILBOX.RPT MSGLOG.RPT \
       TRASHLOG.RPT KV_USER.RPT UMSGLOG.RPT TRSHLOG.RPT ADMIN.RPT CCDATA/MAILBAG.TXT; do
