@@ -81,8 +81,9 @@ bool UserDirectory::Load(Runtime& rt) {
         if (failure.code != ErrorCode::kOutOfStringSpace) throw;
         continue;  // a line too long for a text is passed over, as when scanning
       }
-      if (FindText(line, "Name:") == 0) continue;
-      if (FindText(line, "Name:") == 1) by_full_name_.emplace_back(FullNameOf(line), lines_.size());
+      const int name_at = FindText(line, "Name:");
+      if (name_at == 0) continue;
+      if (name_at == 1) by_full_name_.emplace_back(FullNameOf(line), lines_.size());
       lines_.push_back(std::move(line));
     }
   } catch (const Failure&) {
@@ -108,8 +109,8 @@ FullName UserDirectory::Resolve(Runtime& rt, const std::string& name) {
   if (!now || now != identity_) {
     if (!Load(rt) || identity_ != now) return ResolveFullName(rt, name);
   }
-  // The candidates: the full names that begin with the name, together in
-  // sorted order; in file order the first is the one with the lowest line.
+  // The candidates: the full names that begin with the name, side by side
+  // in sorted order. Two are enough to know the answer.
   auto first = std::lower_bound(by_full_name_.begin(), by_full_name_.end(), name,
                                 [](const auto& entry, const std::string& key) {
                                   return entry.first < key;
