@@ -37,6 +37,35 @@ void AppendUtf8(std::string& out, char16_t code) {
 
 }  // namespace
 
+std::u16string Cp437ToUtf16(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    auto byte = static_cast<std::uint8_t>(c);
+    out += byte < 0x80 ? char16_t{byte} : kHighHalf[byte - 0x80];
+  }
+  return out;
+}
+
+bool Utf16ToCp437(std::u16string_view text, std::string& bytes, char missing) {
+  bytes.clear();
+  bytes.reserve(text.size());
+  bool whole = true;
+  for (char16_t code : text) {
+    if (code < 0x80) {
+      bytes += static_cast<char>(code);
+      continue;
+    }
+    int found = -1;
+    for (int i = 0; i < 128 && found < 0; ++i) {
+      if (kHighHalf[i] == code) found = i;
+    }
+    if (found < 0) whole = false;
+    bytes += found < 0 ? missing : static_cast<char>(0x80 + found);
+  }
+  return whole;
+}
+
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

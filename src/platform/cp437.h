@@ -11,6 +11,14 @@ namespace korvel {
 // below 128 stay as they are.
 std::string Cp437ToUtf8(std::string_view bytes);
 
+// The same characters as UTF-16, for a system whose screen and file names
+// speak it.
+std::u16string Cp437ToUtf16(std::string_view bytes);
+
+// UTF-16 text back in code page 437. A character that the code page lacks
+// becomes `missing`; false when there was one.
+bool Utf16ToCp437(std::u16string_view text, std::string& bytes, char missing = '?');
+
 }  // namespace korvel
 
 #endif  // KORVEL_PLATFORM_CP437_H_

@@ -8,11 +8,13 @@
 namespace korvel {
 
 // The operating system the program was built for, as main() runs on it;
-// the build chooses the implementation (platform/posix/). Making one first
+// the build chooses the implementation (platform/posix/ or
+// platform/windows/). Making one first
 // makes the process fit to run: standard input, output and error open (a
 // scheduler may start it without them), and a closed output no reason to
 // die. The platform's command line is the text after the program's name,
-// as DOS would have passed it.
+// as DOS would have passed it: on Windows the raw command line's tail, on
+// POSIX the arguments joined with single blanks.
 class SystemPlatform {
  public:
   SystemPlatform(int argc, char** argv);
@@ -26,6 +28,10 @@ class SystemPlatform {
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };
+
+// The system's file system alone, for the programs that play the post
+// office's part beside korvel.
+std::unique_ptr<FileSystem> MakeSystemFileSystem();
 
 }  // namespace korvel
 

@@ -8,63 +8,35 @@
 //   PROGRAM args            runs the program found as DOS finds one: the
 //                           working directory first, then each PATH
 //                           directory; in each, PROGRAM.COM, PROGRAM.EXE,
-//                           then PROGRAM.BAT. Arguments split at blanks;
-//                           the program takes the interpreter's place.
+//                           then PROGRAM.BAT. Arguments split at blanks
+//                           (on Windows the program parses the rest of
+//                           the line itself).
 // No line is ever handed to a shell.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "interpreter/command_line.h"
+#include "interpreter/launch.h"
 #include "platform/dos_names.h"
-#include "platform/posix/posix_platform.h"
-
-extern char** environ;
+#include "platform/system.h"
 
 namespace korvel {
 namespace {
 
-PosixFileSystem files;
-
-bool RedirectOutput(const std::string& target) {
-  int fd;
-  if (SameDosName(target, "NUL")) {
-    fd = open("/dev/null", O_WRONLY);
-  } else {
-    std::string full_name;
-    if (files.Open(target, OpenMode::kWrite, fd, full_name) != ErrorCode::kNone) fd = -1;
-    if (fd >= 0 && files.Truncate(fd) != ErrorCode::kNone) {
-      close(fd);
-      fd = -1;
-    }
-  }
-  if (fd < 0) {
-    std::fputs("File creation error\r\n", stderr);
-    return false;
-  }
-  std::fflush(stdout);
-  if (fd != STDOUT_FILENO) {
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-  }
-  return true;
-}
+std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
 
 int Delete(std::string_view pattern) {
   std::vector<std::string> matches;
-  if (pattern.empty() || files.Match(pattern, matches) != ErrorCode::kNone) {
+  if (pattern.empty() || files->Match(pattern, matches) != ErrorCode::kNone) {
     std::fputs("File not found\r\n", stdout);
     return 1;
   }
   int status = 0;
   for (const std::string& name : matches) {
-    if (files.Remove(name) != ErrorCode::kNone) {
+    if (files->Remove(name) != ErrorCode::kNone) {
       std::fputs("Access denied\r\n", stdout);
       status = 1;
     }
@@ -78,14 +50,8 @@ std::string FindProgram(const std::string& name) {
   if (name.find_first_of("/\\") != std::string::npos) {
     directories.clear();
     directories.emplace_back();
-  } else if (const char* path = std::getenv("PATH")) {
-    std::string_view rest = path;
-    while (!rest.empty()) {
-      std::size_t colon = rest.find(':');
-      std::string_view directory = rest.substr(0, colon);
-      if (!directory.empty()) directories.emplace_back(directory);
-      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    }
+  } else {
+    for (std::string& directory : PathDirectories()) directories.push_back(std::move(directory));
   }
   std::size_t dot = name.rfind('.');
   std::string extension = dot == std::string::npos ? "" : DosUpper(name.substr(dot));
@@ -101,32 +67,13 @@ std::string FindProgram(const std::string& name) {
       if (HasWildcards(candidate)) continue;
       std::string pattern = directory.empty() ? candidate : directory + "/" + candidate;
       std::vector<std::string> matches;
-      if (files.Match(pattern, matches) != ErrorCode::kNone) continue;
+      if (files->Match(pattern, matches) != ErrorCode::kNone) continue;
       for (const std::string& match : matches) {
-        if (access(match.c_str(), X_OK) == 0) return match;
+        if (IsRunnable(match)) return match;
       }
     }
   }
   return "";
-}
-
-int RunProgram(const std::vector<std::string>& words) {
-  std::string program = FindProgram(words[0]);
-  if (program.empty()) {
-    std::fputs("Bad command or file name\r\n", stderr);
-    return 1;
-  }
-  std::vector<std::string> arguments(words);
-  arguments[0] = program;
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  // The program is the line's last command and its status the line's, so
-  // it takes the interpreter's place: one process less for every command.
-  std::fflush(stdout);
-  execve(program.c_str(), argv.data(), environ);
-  std::fputs("Bad command or file name\r\n", stderr);
-  return 1;
 }
 
 int Execute(std::string_view line) {
@@ -134,28 +81,37 @@ int Execute(std::string_view line) {
   if (words.empty()) return 0;
   if (SameDosName(words[0], "IF") && words.size() >= 3 && SameDosName(words[1], "EXIST")) {
     std::vector<std::string> matches;
-    if (files.Match(words[2], matches) != ErrorCode::kNone) return 0;
+    if (files->Match(words[2], matches) != ErrorCode::kNone) return 0;
     return Execute(AfterWords(line, 3));
   }
   if (SameDosName(words[0], "DEL") || SameDosName(words[0], "ERASE")) {
     return Delete(words.size() > 1 ? std::string_view(words[1]) : std::string_view());
   }
-  return RunProgram(words);
+  std::string program = FindProgram(words[0]);
+  int status = program.empty() ? -1 : RunProgram(program, words, AfterWords(line, 1));
+  if (status < 0) {
+    std::fputs("Bad command or file name\r\n", stderr);
+    return 1;
+  }
+  return status;
 }
 
 }  // namespace
 }  // namespace korvel
 
 int main(int argc, char** argv) {
-  korvel::EnsureStandardDescriptors();
-  if (argc < 3 || !korvel::SameDosName(argv[1], "/C")) {
+  std::string arguments = korvel::ReadyAndTakeArguments(argc, argv);
+  std::vector<std::string> words = korvel::SplitWords(arguments);
+  if (words.empty() || !korvel::SameDosName(words[0], "/C")) {
     std::fputs("usage: korvel-cmd /C command-line\n", stderr);
     return 1;
   }
-  std::string line = argv[2];
-  for (int i = 3; i < argc; ++i) line += std::string(" ") + argv[i];
+  std::string line(korvel::AfterWords(arguments, 1));
   std::string target = korvel::TakeRedirection(line);
-  if (!target.empty() && !korvel::RedirectOutput(target)) return 1;
+  if (!target.empty() && !korvel::RedirectOutput(*korvel::files, target)) {
+    std::fputs("File creation error\r\n", stderr);
+    return 1;
+  }
   int status = korvel::Execute(line);
   std::fflush(stdout);
   return status;

@@ -17,6 +17,12 @@
 
 namespace {
 
+#ifdef _WIN32
+constexpr int kAppend = O_WRONLY | O_CREAT | O_APPEND | O_BINARY;
+#else
+constexpr int kAppend = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+#endif
+
 bool StartsWith(const std::string& text, const std::string& start) {
   return text.rfind(start, 0) == 0;
 }
@@ -65,8 +71,7 @@ int main(int argc, char** argv) {
   // Deliveries are appended to the mail bag, each message in one write, so
   // that a delivery never rewrites another and a killed IMPORT leaves no
   // message half delivered.
-  int mailbag = open((office->data_path + "/MAILBAG.TXT").c_str(),
-                     O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int mailbag = open((office->data_path + "/MAILBAG.TXT").c_str(), kAppend, 0644);
   bool delivered = mailbag >= 0 && write(mailbag, bag.data(), bag.size()) ==
                                        static_cast<ssize_t>(bag.size());
   if (mailbag >= 0 && close(mailbag) != 0) delivered = false;

@@ -4,10 +4,21 @@
 #include <string_view>
 
 #include "platform/dos_names.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/system.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace korvel::tools {
 namespace {
+
+#ifdef _WIN32
+// Listings end their lines with CR LF themselves: standard output must not
+// add a CR of its own.
+[[maybe_unused]] const int kBinaryOutput = _setmode(_fileno(stdout), _O_BINARY);
+#endif
 
 std::vector<std::string> Split(std::string_view text, char separator) {
   std::vector<std::string> parts;
@@ -25,18 +36,6 @@ std::vector<int> Ages(std::string_view text) {
     if (!age.empty()) ages.push_back(std::atoi(age.c_str()));
   }
   return ages;
-}
-
-std::optional<std::string> ReadPath(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  std::string content;
-  char buffer[65536];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-    content.append(buffer, n);
-  }
-  std::fclose(file);
-  return content;
 }
 
 // The store line by line, each with its CR taken off, until `line`
@@ -100,24 +99,33 @@ std::optional<PostOffice> OpenPostOffice(const std::string& program, int argc, c
 }
 
 std::optional<std::string> ReadDosFile(const std::string& name) {
-  PosixFileSystem files;
+  std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
   FileHandle handle;
   std::string full_name;
-  if (files.Open(name, OpenMode::kRead, handle, full_name) != ErrorCode::kNone) return std::nullopt;
-  files.Close(handle);
-  return ReadPath(full_name);
+  if (files->Open(name, OpenMode::kRead, handle, full_name) != ErrorCode::kNone) {
+    return std::nullopt;
+  }
+  std::string content;
+  char buffer[65536];
+  std::size_t got = 0;
+  ErrorCode code;
+  while ((code = files->Read(handle, buffer, sizeof buffer, got)) == ErrorCode::kNone && got > 0) {
+    content.append(buffer, got);
+  }
+  files->Close(handle);
+  if (code != ErrorCode::kNone) return std::nullopt;
+  return content;
 }
 
-bool WriteDosFile(const std::string& name, const std::string& content, bool append) {
-  PosixFileSystem files;
+bool WriteDosFile(const std::string& name, const std::string& content) {
+  std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
   FileHandle handle;
   std::string full_name;
-  if (files.Open(name, OpenMode::kWrite, handle, full_name) != ErrorCode::kNone) return false;
-  files.Close(handle);
-  FILE* file = std::fopen(full_name.c_str(), append ? "ab" : "wb");
-  if (file == nullptr) return false;
-  bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  return std::fclose(file) == 0 && ok;
+  if (files->Open(name, OpenMode::kWrite, handle, full_name) != ErrorCode::kNone) return false;
+  ErrorCode code = files->Truncate(handle);
+  if (code == ErrorCode::kNone) code = files->Write(handle, content);
+  if (files->Close(handle) != ErrorCode::kNone) return false;
+  return code == ErrorCode::kNone;
 }
 
 std::string Left(const std::string& text, std::size_t width) {

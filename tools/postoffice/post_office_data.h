@@ -48,8 +48,8 @@ std::optional<PostOffice> OpenPostOffice(const std::string& program, int argc, c
 // A file of the working directory found as DOS finds it, whatever the case
 // of its name.
 std::optional<std::string> ReadDosFile(const std::string& name);
-// Creates it (in capitals when new) or replaces it; or appends.
-bool WriteDosFile(const std::string& name, const std::string& content, bool append = false);
+// Creates it (in capitals when new) or replaces its content.
+bool WriteDosFile(const std::string& name, const std::string& content);
 
 // `text` cut or padded with blanks to `width`, to the left or right.
 std::string Left(const std::string& text, std::size_t width);

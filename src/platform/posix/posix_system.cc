@@ -46,4 +46,6 @@ SystemPlatform::~SystemPlatform() = default;
 
 Platform& SystemPlatform::platform() { return parts_->platform; }
 
+std::unique_ptr<FileSystem> MakeSystemFileSystem() { return std::make_unique<PosixFileSystem>(); }
+
 }  // namespace korvel

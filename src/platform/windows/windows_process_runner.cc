@@ -1,0 +1,83 @@
+#include "platform/windows/windows_platform.h"
+
+namespace korvel {
+
+std::wstring ExecutableDirectory() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return L".";
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? L"." : path.substr(0, slash);
+}
+
+std::wstring BundledInterpreter() { return ExecutableDirectory() + L"\\korvel-cmd.exe"; }
+
+void EnsureStandardHandles() {
+  constexpr DWORD kStandard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (DWORD which : kStandard) {
+    HANDLE handle = GetStdHandle(which);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    HANDLE null_device = CreateFileW(
+        L"NUL", which == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
+    if (null_device != INVALID_HANDLE_VALUE) SetStdHandle(which, null_device);
+  }
+}
+
+long RunAndWait(const std::wstring& program, std::wstring command_line) {
+  // The child shares the console and the standard handles, whatever they
+  // were redirected to; no other handle of this process is inheritable.
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+  PROCESS_INFORMATION child = {};
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      nullptr, &startup, &child)) {
+    return -1;
+  }
+  CloseHandle(child.hThread);
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(child.hProcess, &status);
+  CloseHandle(child.hProcess);
+  return static_cast<long>(status);
+}
+
+WindowsProcessRunner::WindowsProcessRunner(std::wstring fallback_interpreter)
+    : fallback_interpreter_(std::move(fallback_interpreter)) {}
+
+ErrorCode WindowsProcessRunner::Run(std::string_view command_line) {
+  std::wstring interpreter(MAX_PATH, L'\0');
+  DWORD length = GetEnvironmentVariableW(L"COMSPEC", interpreter.data(),
+                                         static_cast<DWORD>(interpreter.size()));
+  if (length >= interpreter.size()) {
+    interpreter.resize(length);
+    length = GetEnvironmentVariableW(L"COMSPEC", interpreter.data(),
+                                     static_cast<DWORD>(interpreter.size()));
+  }
+  interpreter.resize(length < interpreter.size() ? length : 0);
+  if (interpreter.empty()) interpreter = fallback_interpreter_;
+  if (RunAndWait(interpreter, L"\"" + interpreter + L"\" /C " + Wide(command_line)) >= 0) {
+    return ErrorCode::kNone;
+  }
+  DWORD error = GetLastError();
+  return (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY)
+             ? ErrorCode::kOutOfMemory
+             : ErrorCode::kIllegalFunctionCall;
+}
+
+}  // namespace korvel

@@ -1,0 +1,40 @@
+#ifndef KORVEL_TOOLS_INTERPRETER_LAUNCH_H_
+#define KORVEL_TOOLS_INTERPRETER_LAUNCH_H_
+
+// What korvel-cmd needs of the operating system beyond its file system;
+// the build chooses launch_posix.cc or launch_windows.cc.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace korvel {
+
+// Makes the process fit to run (standard handles open, output in binary)
+// and returns what followed the program's name: "/C LINE".
+std::string ReadyAndTakeArguments(int argc, char** argv);
+
+// Sends standard output, of korvel-cmd and of the program it starts, to
+// the file `target` names (created when missing, emptied) or, for NUL,
+// nowhere. False when the file cannot be had.
+bool RedirectOutput(FileSystem& files, const std::string& target);
+
+// The directories of PATH, in order.
+std::vector<std::string> PathDirectories();
+
+// Whether the file of `full_name` may be run.
+bool IsRunnable(const std::string& full_name);
+
+// Runs `program` (a full name that IsRunnable accepted) with the line's
+// words after the first as its arguments, `rest` being those words as the
+// line spelled them, and returns the status of the line. On POSIX the
+// program takes the interpreter's place; on Windows it is waited for.
+// Returns -1 when it could not be started.
+int RunProgram(const std::string& program, const std::vector<std::string>& words,
+               std::string_view rest);
+
+}  // namespace korvel
+
+#endif  // KORVEL_TOOLS_INTERPRETER_LAUNCH_H_

@@ -1,0 +1,76 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "interpreter/launch.h"
+#include "platform/dos_names.h"
+#include "platform/posix/posix_platform.h"
+
+extern char** environ;
+
+namespace korvel {
+
+std::string ReadyAndTakeArguments(int argc, char** argv) {
+  EnsureStandardDescriptors();
+  std::string arguments;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) arguments += ' ';
+    arguments += argv[i];
+  }
+  return arguments;
+}
+
+bool RedirectOutput(FileSystem& files, const std::string& target) {
+  int fd;
+  if (SameDosName(target, "NUL")) {
+    fd = open("/dev/null", O_WRONLY);
+  } else {
+    std::string full_name;
+    if (files.Open(target, OpenMode::kWrite, fd, full_name) != ErrorCode::kNone) fd = -1;
+    if (fd >= 0 && files.Truncate(fd) != ErrorCode::kNone) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) return false;
+  std::fflush(stdout);
+  if (fd != STDOUT_FILENO) {
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+  }
+  return true;
+}
+
+std::vector<std::string> PathDirectories() {
+  std::vector<std::string> directories;
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path == nullptr ? "" : path;
+  while (!rest.empty()) {
+    std::size_t colon = rest.find(':');
+    std::string_view directory = rest.substr(0, colon);
+    if (!directory.empty()) directories.emplace_back(directory);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+  }
+  return directories;
+}
+
+bool IsRunnable(const std::string& full_name) { return access(full_name.c_str(), X_OK) == 0; }
+
+int RunProgram(const std::string& program, const std::vector<std::string>& words,
+               std::string_view) {
+  std::vector<std::string> arguments(words);
+  arguments[0] = program;
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  // The program is the line's last command and its status the line's, so
+  // it takes the interpreter's place: one process less for every command.
+  std::fflush(stdout);
+  execve(program.c_str(), argv.data(), environ);
+  return -1;
+}
+
+}  // namespace korvel

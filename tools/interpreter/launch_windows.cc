@@ -1,0 +1,96 @@
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+#include "interpreter/launch.h"
+#include "platform/dos_names.h"
+#include "platform/windows/windows_platform.h"
+
+namespace korvel {
+
+std::string ReadyAndTakeArguments(int, char**) {
+  EnsureStandardHandles();
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  return Narrow(CommandTail(GetCommandLineW()));
+}
+
+// Both the C runtime's standard output and the process's standard handle
+// move, so that korvel-cmd's own messages and the program's output land
+// in the same place.
+bool RedirectOutput(FileSystem& files, const std::string& target) {
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  HANDLE output = INVALID_HANDLE_VALUE;
+  if (SameDosName(target, "NUL")) {
+    output = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                         OPEN_EXISTING, 0, nullptr);
+  } else {
+    FileHandle handle;
+    std::string full_name;
+    if (files.Open(target, OpenMode::kWrite, handle, full_name) != ErrorCode::kNone) return false;
+    auto& windows_files = static_cast<WindowsFileSystem&>(files);
+    if (files.Truncate(handle) == ErrorCode::kNone) {
+      DuplicateHandle(GetCurrentProcess(), windows_files.NativeHandle(handle), GetCurrentProcess(),
+                      &output, 0, TRUE, DUPLICATE_SAME_ACCESS);
+    }
+    files.Close(handle);
+  }
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
+  std::fflush(stdout);
+  int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(output), _O_BINARY);
+  if (descriptor < 0) {
+    CloseHandle(output);
+    return false;
+  }
+  _dup2(descriptor, _fileno(stdout));
+  _close(descriptor);
+  SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
+  return true;
+}
+
+std::vector<std::string> PathDirectories() {
+  std::vector<std::string> directories;
+  DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  std::wstring path(size, L'\0');
+  DWORD length = size == 0 ? 0 : GetEnvironmentVariableW(L"PATH", path.data(), size);
+  path.resize(length < size ? length : 0);
+  std::string_view rest;
+  std::string narrow = Narrow(path);
+  rest = narrow;
+  while (!rest.empty()) {
+    std::size_t semicolon = rest.find(';');
+    std::string_view directory = rest.substr(0, semicolon);
+    if (!directory.empty()) directories.emplace_back(directory);
+    rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
+  }
+  return directories;
+}
+
+bool IsRunnable(const std::string& full_name) {
+  DWORD attributes = GetFileAttributesW(FromUtf8(full_name).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Windows passes a program one command line, which it parses itself: the
+// line's words after the program's name go on it as the line spelled them.
+// A batch file is run by the system's command interpreter.
+int RunProgram(const std::string& program, const std::vector<std::string>&,
+               std::string_view rest) {
+  std::wstring path = FromUtf8(program);
+  std::wstring command_line = L"\"" + path + L"\"";
+  if (!rest.empty()) command_line += L" " + Wide(rest);
+  std::fflush(stdout);
+  std::size_t dot = program.rfind('.');
+  if (dot != std::string::npos && SameDosName(program.substr(dot), ".BAT")) {
+    std::wstring system(MAX_PATH, L'\0');
+    UINT length = GetSystemDirectoryW(system.data(), MAX_PATH);
+    system.resize(length < MAX_PATH ? length : 0);
+    std::wstring interpreter = system + L"\\cmd.exe";
+    return static_cast<int>(
+        RunAndWait(interpreter, L"\"" + interpreter + L"\" /C \"" + command_line + L"\""));
+  }
+  return static_cast<int>(RunAndWait(path, command_line));
+}
+
+}  // namespace korvel
