@@ -2,8 +2,6 @@
 // interpreter finds the stand-in CHKSTAT, EXPORT and IMPORT on the PATH.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "scratch_dir.h"
 
 namespace korvel::e2e {
@@ -11,10 +9,9 @@ namespace {
 
 TEST(BundledExample, CheckRunThroughTheStandInPostOffice) {
   ScratchDir dir;
-  std::string copy = std::string("cp -r '") + KORVEL_EXAMPLE_DIR + "/.' '" + dir.work() + "'";
-  ASSERT_EQ(std::system(copy.c_str()), 0);
+  CopyExample(dir);
   RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T"}, "",
-                            {{"PATH", std::string(KORVEL_POSTOFFICE_DIR) + ":/usr/bin:/bin"}});
+                            StandInPath());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   const std::string umsglog = "IMPORT DUBLIN-PO1 ******** CCDATA @UMSGLOG.RPT";
@@ -76,10 +73,9 @@ TEST(BundledExample, CheckRunThroughTheStandInPostOffice) {
 
 TEST(BundledExample, WrongPasswordLeavesListingsHoldingOnlyMessages) {
   ScratchDir dir;
-  std::string copy = std::string("cp -r '") + KORVEL_EXAMPLE_DIR + "/.' '" + dir.work() + "'";
-  ASSERT_EQ(std::system(copy.c_str()), 0);
+  CopyExample(dir);
   RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T", "/WGUESS"}, "",
-                            {{"PATH", std::string(KORVEL_POSTOFFICE_DIR) + ":/usr/bin:/bin"}});
+                            StandInPath());
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.out.ends_with(
       Lines({"Found no users with oversized mailboxes", "Now sending Admin  File",

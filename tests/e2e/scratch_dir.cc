@@ -1,20 +1,15 @@
 #include "scratch_dir.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace korvel::e2e {
-namespace {
+
+namespace fs = std::filesystem;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -28,22 +23,36 @@ void Spit(const std::string& path, const std::string& content) {
   out << content;
 }
 
-}  // namespace
-
 ScratchDir::ScratchDir() {
-  char pattern[] = "/tmp/korvel-e2e-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-  root_ = pattern;
-  mkdir(work().c_str(), 0755);
-  mkdir(bin().c_str(), 0755);
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  fs::path temp = fs::temp_directory_path();
+  for (int attempt = 0;; ++attempt) {
+    fs::path root = temp / ("korvel-e2e-" + std::to_string(random() % 1000000000));
+    if (fs::create_directory(root)) {
+      root_ = root.string();
+      break;
+    }
+    if (attempt == 100) throw std::runtime_error("cannot make a scratch directory");
+  }
+  fs::create_directory(work());
+  fs::create_directory(bin());
 }
 
+// Read-only files go too: a test may have made some.
 ScratchDir::~ScratchDir() {
-  std::string command = "rm -rf '" + root_ + "'";
-  if (std::system(command.c_str()) != 0) {
-    // Left behind in /tmp; nothing to do about it here.
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root_, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file(error) && !it->is_symlink(error)) {
+      fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, error);
+    }
   }
+  fs::remove_all(root_, error);  // what is left stays in the temporary directory
 }
+
+std::string ScratchDir::work() const { return (fs::path(root_) / "work").string(); }
+std::string ScratchDir::bin() const { return (fs::path(root_) / "bin").string(); }
 
 void ScratchDir::Write(const std::string& name, const std::string& content) const {
   Spit(work() + "/" + name, content);
@@ -52,96 +61,28 @@ void ScratchDir::Write(const std::string& name, const std::string& content) cons
 std::string ScratchDir::Read(const std::string& name) const { return Slurp(work() + "/" + name); }
 
 bool ScratchDir::Exists(const std::string& name) const {
-  return access((work() + "/" + name).c_str(), F_OK) == 0;
+  std::error_code error;
+  return fs::exists(fs::path(work()) / name, error);
 }
 
 std::vector<std::string> ScratchDir::List() const {
   std::vector<std::string> names;
-  DIR* dir = opendir(work().c_str());
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+  for (const fs::directory_entry& entry : fs::directory_iterator(work())) {
+    names.push_back(entry.path().filename().string());
   }
-  closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
 }
 
-std::string ScratchDir::WriteScript(const std::string& name, const std::string& body) const {
-  std::string path = name.find('/') == std::string::npos ? bin() + "/" + name : name;
-  Spit(path, "#!/bin/sh\n" + body);
-  chmod(path.c_str(), 0755);
-  return path;
-}
-
-RunResult Run(const ScratchDir& dir, const std::string& program,
-              const std::vector<std::string>& args, const std::string& input,
-              const Environment& environment, const std::vector<int>& closed) {
-  std::string in_path = dir.bin() + "/.stdin", out_path = dir.bin() + "/.stdout",
-              err_path = dir.bin() + "/.stderr";
-  Spit(in_path, input);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  for (int fd : closed) posix_spawn_file_actions_addclose(&actions, fd);
-  std::vector<std::string> env_strings{"PATH=" + dir.bin() + ":/usr/bin:/bin", "HOME=" + dir.bin()};
-  for (const auto& [name, value] : environment) {
-    if (name == "PATH") {
-      env_strings[0] = "PATH=" + dir.bin() + ":" + value;
-    } else {
-      env_strings.push_back(name + "=" + value);
-    }
-  }
-  std::vector<char*> envp;
-  for (std::string& entry : env_strings) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_strings{program};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : argv_strings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  // posix_spawn has no working-directory action before glibc 2.29's
-  // extension; change into it around the spawn instead.
-  char previous[4096];
-  if (getcwd(previous, sizeof previous) == nullptr) throw std::runtime_error("getcwd");
-  if (chdir(dir.work().c_str()) != 0) throw std::runtime_error("chdir");
-  pid_t child;
-  int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  if (chdir(previous) != 0) throw std::runtime_error("chdir back");
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error("cannot start " + program);
-  int status = 0;
-  waitpid(child, &status, 0);
-  RunResult result;
-  result.out = Slurp(out_path);
-  result.err = Slurp(err_path);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
-
 void CopyExample(const ScratchDir& dir) {
-  std::string copy = std::string("cp -r '") + KORVEL_EXAMPLE_DIR + "/.' '" + dir.work() + "'";
-  if (std::system(copy.c_str()) != 0) throw std::runtime_error("cannot copy the example");
-}
-
-Environment StandInPath() {
-  return {{"PATH", std::string(KORVEL_POSTOFFICE_DIR) + ":/usr/bin:/bin"}};
+  std::error_code error;
+  fs::copy(NativePath(KORVEL_EXAMPLE_DIR), dir.work(), fs::copy_options::recursive, error);
+  if (error) throw std::runtime_error("cannot copy the example: " + error.message());
 }
 
 RunResult RunKorvel(const ScratchDir& dir, const std::vector<std::string>& args,
                     const std::string& input, const Environment& environment) {
   return Run(dir, KORVEL_BINARY, args, input, environment);
-}
-
-std::string FakeComspec(const ScratchDir& dir, bool carry_out) {
-  std::string body = "printf '%s\\n' \"$2\" >> '" + dir.bin() + "/commands.log'\n";
-  if (carry_out) body += std::string("exec '") + KORVEL_CMD_BINARY + "' \"$@\"\n";
-  return dir.WriteScript("fake-comspec", body);
 }
 
 std::string CommandLog(const ScratchDir& dir) { return dir.Read("../bin/commands.log"); }

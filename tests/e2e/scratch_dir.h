@@ -16,15 +16,16 @@ class ScratchDir {
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
-  std::string work() const { return root_ + "/work"; }
-  std::string bin() const { return root_ + "/bin"; }
+  std::string work() const;
+  std::string bin() const;
 
   void Write(const std::string& name, const std::string& content) const;  // in work/
   std::string Read(const std::string& name) const;                        // "" when missing
   bool Exists(const std::string& name) const;
   // Names in work/, sorted.
   std::vector<std::string> List() const;
-  // An executable shell script in bin/ (or wherever `path` points).
+  // An executable script in bin/ (or wherever `path` points): a shell
+  // script on POSIX, a batch file on Windows.
   std::string WriteScript(const std::string& name, const std::string& body) const;
 
  private:
@@ -40,9 +41,10 @@ struct RunResult {
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // Runs `program` in dir.work() with `args`, standard input read from
-// `input`, and an environment of PATH (bin/, then /usr/bin:/bin or the PATH
-// that `environment` gives), HOME and the rest of `environment`. The
-// descriptors in `closed` (of 0, 1, 2) are closed in the program instead.
+// `input`, and an environment of PATH (bin/, then the system's directories
+// or the PATH that `environment` gives), HOME (on Windows the variables
+// the system needs) and the rest of `environment`. The descriptors in
+// `closed` (of 0, 1, 2) are closed in the program instead.
 RunResult Run(const ScratchDir& dir, const std::string& program,
               const std::vector<std::string>& args, const std::string& input = "",
               const Environment& environment = {}, const std::vector<int>& closed = {});
@@ -58,10 +60,18 @@ RunResult RunKorvel(const ScratchDir& dir, const std::vector<std::string>& args,
                     const std::string& input = "", const Environment& environment = {});
 
 // A command interpreter for COMSPEC that appends each line it is given to
-// bin/commands.log; with `carry_out` it then has the bundled interpreter
-// carry the line out.
+// bin/commands.log; with `carry_out` it then has a real interpreter carry
+// the line out: the bundled one on POSIX, the system's cmd.exe on Windows.
 std::string FakeComspec(const ScratchDir& dir, bool carry_out = true);
 std::string CommandLog(const ScratchDir& dir);
+
+// A path the build wrote as the host spells it, as the system under test
+// spells it (under wine, the Linux root is drive Z:).
+std::string NativePath(const std::string& path);
+
+// A file's bytes ("" when missing); a file made or replaced.
+std::string Slurp(const std::string& path);
+void Spit(const std::string& path, const std::string& content);
 
 // Lines, each ended by CR LF.
 std::string Lines(std::initializer_list<std::string> lines);

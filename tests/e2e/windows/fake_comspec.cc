@@ -1,0 +1,32 @@
+// A command interpreter for COMSPEC in the Windows end-to-end tests: started
+// as "fake-comspec.exe /C LINE", it appends LINE and a line feed to the log
+// named in the first line of fake-comspec.cfg beside it, then, when the
+// second line names an interpreter, has that one carry the line out and
+// ends with its status.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/windows/windows_platform.h"
+
+int main() {
+  using namespace korvel;
+  std::wstring self(MAX_PATH, L'\0');
+  self.resize(GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
+  std::ifstream config(std::filesystem::path(self.substr(0, self.size() - 4) + L".cfg"),
+                       std::ios::binary);
+  std::string log, interpreter;
+  std::getline(config, log);
+  std::getline(config, interpreter);
+
+  std::wstring_view tail = CommandTail(GetCommandLineW());
+  if (tail.size() < 2 || (tail.substr(0, 2) != L"/C" && tail.substr(0, 2) != L"/c")) return 1;
+  tail.remove_prefix(2);
+  if (!tail.empty() && tail[0] == L' ') tail.remove_prefix(1);
+  std::ofstream(std::filesystem::path(FromUtf8(log)), std::ios::binary | std::ios::app)
+      << Narrow(tail) << '\n';
+  if (interpreter.empty()) return 0;
+  std::wstring program = FromUtf8(interpreter);
+  return static_cast<int>(
+      RunAndWait(program, L"\"" + program + L"\" /C " + std::wstring(tail)));
+}
