@@ -67,6 +67,10 @@ HANDLE CreateBeside(const std::wstring& directory, std::wstring& temp_path) {
   return INVALID_HANDLE_VALUE;
 }
 
+// The longest name a directory entry may have; a longer one is refused
+// before Windows can take it for a missing directory.
+constexpr std::size_t kLongestName = 255;
+
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 }  // namespace
@@ -96,7 +100,7 @@ ErrorCode WindowsFileSystem::Open(std::string_view name, OpenMode mode, FileHand
       mode == OpenMode::kRead ? FileOperation::kOpenRead : FileOperation::kOpenWrite;
   SplitName split = Split(name);
   if (split.base.empty() || split.base == "." || split.base == ".." ||
-      name.find('\0') != std::string_view::npos) {
+      split.base.size() > kLongestName || name.find('\0') != std::string_view::npos) {
     return ErrorCode::kBadFileName;
   }
   // Only an ordinary file is opened: a device would feed the read without

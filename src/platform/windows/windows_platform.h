@@ -121,7 +121,8 @@ long RunAndWait(const std::wstring& program, std::wstring command_line);
 
 // What follows the program's name on a Windows command line, the blanks
 // after the name skipped: the name ends at its closing quote when it
-// starts with one, else at the first blank or tab.
+// starts with one, else at the first blank or tab, as the C runtime reads
+// it.
 std::wstring_view CommandTail(std::wstring_view command_line);
 
 // The directory that holds the running executable.

@@ -39,8 +39,9 @@ std::wstring_view CommandTail(std::wstring_view command_line) {
   if (!command_line.empty() && command_line[0] == L'"') {
     at = command_line.find(L'"', 1);
     at = at == std::wstring_view::npos ? command_line.size() : at + 1;
+  } else {
+    while (at < command_line.size() && command_line[at] != L' ' && command_line[at] != L'\t') ++at;
   }
-  while (at < command_line.size() && command_line[at] != L' ' && command_line[at] != L'\t') ++at;
   while (at < command_line.size() && (command_line[at] == L' ' || command_line[at] == L'\t')) ++at;
   return command_line.substr(at);
 }

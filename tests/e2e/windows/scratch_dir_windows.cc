@@ -38,11 +38,6 @@ HANDLE OpenInherited(const std::string& path, bool write) {
   return file;
 }
 
-std::string Quoted(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
-  return "\"" + argument + "\"";
-}
-
 }  // namespace
 
 std::string NativePath(const std::string& path) {
@@ -86,9 +81,12 @@ RunResult Run(const ScratchDir& dir, const std::string& program,
   for (const std::string& variable : variables) block += Wide(variable) + L'\0';
   block += L'\0';
 
+  // The arguments are typed after the program's name as they stand, joined
+  // with blanks, as a batch file would type them: on Windows each program
+  // reads its own command line, and korvel reads it as DOS passed it.
   std::string native = NativePath(program);
-  std::string command_line = Quoted(native);
-  for (const std::string& argument : args) command_line += " " + Quoted(argument);
+  std::string command_line = "\"" + native + "\"";
+  for (const std::string& argument : args) command_line += " " + argument;
   std::wstring line = Wide(command_line);
 
   STARTUPINFOW startup = {};

@@ -1,0 +1,133 @@
+// What only Windows has: its own cmd.exe as COMSPEC, the read-only
+// attribute, a raw command line, and korvel-cmd starting programs and batch
+// files as Windows does.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+
+#include "scratch_dir.h"
+
+namespace korvel::e2e {
+namespace {
+
+const std::string kSettings =
+    "PONAME = Main\r\nPOPATH = M:\\CCDATA\r\nPOPASS = Topsecret\r\n[KORVEL.EXE]\r\n"
+    "ADMIN1 = Pat Merriman\r\nADMIN2 =\r\nADMIN3 =\r\nADMIN4 =\r\n"
+    "MAILBOXSIZELIMIT = 2000\r\nMSGLOGDAYS = 10\r\nTRASHDAYS = 7\r\n";
+
+std::string SystemInterpreter() {
+  char path[MAX_PATH];
+  UINT length = GetSystemDirectoryA(path, MAX_PATH);
+  return std::string(path, length) + "\\cmd.exe";
+}
+
+std::string SizeListing(std::string name, const std::string& bytes) {
+  name.resize(20, ' ');
+  auto row = [](std::string text, const std::string& figure) {
+    text.resize(20, ' ');
+    return text + std::string(41, ' ') + std::string(10 - figure.size(), ' ') + figure;
+  };
+  return "CHKSTAT 5.0\r\n"
+         "Mailbox Name              Messages  Not Shared     Shared     Total\r\n----\r\n" +
+         row(name, bytes) + "\r\n" + row("Subtotal", "1") + "\r\n";
+}
+
+Environment WithInterpreter(const std::string& interpreter) {
+  Environment environment = StandInPath();
+  if (!interpreter.empty()) environment.emplace_back("COMSPEC", interpreter);
+  return environment;
+}
+
+TEST(SystemInterpreter, ExampleRunsAsThroughTheBundledOne) {
+  ScratchDir bundled, system;
+  CopyExample(bundled);
+  CopyExample(system);
+  RunResult expected = RunKorvel(bundled, {"/ALL", "/M", "/T"}, "", WithInterpreter(""));
+  RunResult run = RunKorvel(system, {"/ALL", "/M", "/T"}, "", WithInterpreter(SystemInterpreter()));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, expected.out);
+  EXPECT_NE(run.out.find("IMPORT 5.0: message from Veldrane delivered to 2 recipient(s)"),
+            std::string::npos);
+  for (const char* name : {"CCDATA/MAILBAG.TXT", "MAILBOX.RPT", "MSGLOG.RPT", "TRASHLOG.RPT",
+                           "ADMIN.RPT", "KV_USER.RPT", "UMSGLOG.RPT", "TRSHLOG.RPT",
+                           "NAMES.TMP", "MESSAGE.TMP", "MSGLOG.TMP", "TRASHLOG.TMP"}) {
+    EXPECT_EQ(system.Read(name), bundled.Read(name)) << name;
+    EXPECT_NE(system.Read(name), "") << name;
+  }
+  // cmd.exe creates a redirection's file as the line spells it; the bundled
+  // interpreter in capitals, as DOS did. The names still stand for one file.
+  EXPECT_NE(bundled.List(), system.List());
+}
+
+TEST(SystemInterpreter, UnknownProgramIsReportedInItsOwnWords) {
+  ScratchDir dir;
+  RunResult bundled = e2e::Run(dir, KORVEL_CMD_BINARY, {"/C", "NOSUCH MAIN"});
+  EXPECT_EQ(bundled.err, "Bad command or file name\r\n");
+  EXPECT_EQ(bundled.status, 1);
+  RunResult system = e2e::Run(dir, SystemInterpreter(), {"/C", "NOSUCH MAIN"});
+  EXPECT_NE(system.err.find("NOSUCH"), std::string::npos) << "cmd.exe words it otherwise";
+  EXPECT_NE(system.status, 0);
+}
+
+TEST(ReadOnlyAttribute, UserTextCountsAsMissingAndAReportIsNotOverwritten) {
+  ScratchDir dir;
+  dir.Write("POSTKEEP.INI", kSettings);
+  dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
+  dir.Write("MAILBOX.RPT", "last run's report");
+  dir.Write("MESSAGE.TMP", SizeListing("Merriman, Pat", "2500000"));
+  for (const char* name : {"\\KORVEL.TXT", "\\MAILBOX.RPT"}) {
+    ASSERT_TRUE(SetFileAttributesA((dir.work() + name).c_str(), FILE_ATTRIBUTE_READONLY));
+  }
+  RunResult run = RunKorvel(dir, {"/ALL"}, "", {{"COMSPEC", FakeComspec(dir, false)}});
+  EXPECT_NE(run.out.find("KORVEL.TXT does not exist."), std::string::npos);
+  EXPECT_EQ(dir.Read("KORVEL.TXT"), "Your mailbox is over the limit.\r\n");
+  EXPECT_EQ(dir.Read("MAILBOX.RPT"), "last run's report");
+  EXPECT_TRUE(run.out.ends_with(
+      "Could not be written, left as they were and not sent: MAILBOX.RPT\r\n"))
+      << run.out;
+  EXPECT_EQ(CommandLog(dir).find("@ADMIN.RPT"), std::string::npos);
+}
+
+TEST(CommandLine, TailIsReadAsTypedQuotesAndBlanksIncluded) {
+  ScratchDir dir;
+  dir.Write("POSTKEEP.INI", kSettings);
+  dir.Write("KORVEL.TXT", "Please tidy your mailbox.\r\n");
+  RunResult run = RunKorvel(dir, {"/ALL", "/W\"Guess\""}, "", {{"COMSPEC", FakeComspec(dir, false)}});
+  EXPECT_EQ(run.out.find("GUESS"), std::string::npos) << "the password was shown";
+  EXPECT_NE(CommandLog(dir).find("EXPORT MAIN \"GUESS\" M:\\CCDATA @NAMES.TMP"), std::string::npos)
+      << CommandLog(dir);
+}
+
+TEST(BundledInterpreter, RunsProgramsAndBatchFilesAsWindowsStartsThem) {
+  ScratchDir dir;
+  dir.WriteScript("SAY.BAT", "echo said %*\r\n");
+  dir.WriteScript(dir.work() + "\\IMPORT.BAT", "echo here bat\r\n");
+  dir.WriteScript("IMPORT.BAT", "echo path bat\r\n");
+  std::filesystem::copy_file(NativePath(KORVEL_POSTOFFICE_DIR) + "\\EXPORT.EXE",
+                             dir.bin() + "\\SHOW.EXE");
+  dir.WriteScript("SHOW.BAT", "echo the batch file\r\n");
+
+  RunResult said = e2e::Run(dir, KORVEL_CMD_BINARY, {"/C", "SAY hello  there > listing.tmp"});
+  EXPECT_EQ(said.status, 0) << said.err;
+  // The program reads the rest of the line as typed, up to the ">", as it
+  // would from cmd.exe.
+  EXPECT_EQ(dir.Read("LISTING.TMP"), "said hello  there \r\n");
+  EXPECT_EQ(e2e::Run(dir, KORVEL_CMD_BINARY, {"/C", "import"}).out, "here bat\r\n");
+  EXPECT_EQ(e2e::Run(dir, KORVEL_CMD_BINARY, {"/C", "SHOW"}).out,
+            "EXPORT: usage: EXPORT postoffice password path ...\r\n")
+      << "an .EXE comes before a .BAT";
+  EXPECT_EQ(e2e::Run(dir, KORVEL_CMD_BINARY, {"/C", "SAY quiet > NUL"}).out, "");
+
+  dir.Write("ccmail.exp", "x");
+  e2e::Run(dir, KORVEL_CMD_BINARY, {"/C", "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL"});
+  EXPECT_FALSE(dir.Exists("ccmail.exp"));
+  for (const char* name : {"a.tmp", "B.TMP", "c.txt"}) dir.Write(name, "x");
+  e2e::Run(dir, KORVEL_CMD_BINARY, {"/C", "del *.TMP"});
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"IMPORT.BAT", "c.txt"}));
+  EXPECT_EQ(e2e::Run(dir, KORVEL_CMD_BINARY, {"/C", "DEL NOTHING.TXT"}).out, "File not found\r\n");
+}
+
+}  // namespace
+}  // namespace korvel::e2e
