@@ -1,0 +1,20 @@
+#!/bin/sh
+# Runs the tests of a Windows cross-build under wine:
+#   tests/wine_tests.sh BUILD [CTEST-ARGS...]
+# The wine prefix lives in BUILD/wine-prefix (made once, in a few seconds)
+# unless WINEPREFIX names another. One persistent wineserver serves every
+# test: started here with no descriptor of ctest's, since a server started
+# by a test would inherit its output pipes and hold each test open until it
+# exits. It is stopped at the end.
+set -eu
+build=$1
+shift
+WINEPREFIX=${WINEPREFIX:-$(cd "$build" && pwd)/wine-prefix}
+WINEDEBUG=${WINEDEBUG:--all}
+WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}  # no Mono or Gecko to offer
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1
+trap 'wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true' EXIT
+wineboot --init </dev/null >/dev/null 2>&1
+ctest --test-dir "$build" --output-on-failure "$@"
