@@ -100,6 +100,29 @@ TEST(CommandLine, TailIsReadAsTypedQuotesAndBlanksIncluded) {
       << CommandLog(dir);
 }
 
+// A scheduler may start a program without standard handles: each missing
+// one becomes the NUL device, and every listing still reaches its file.
+TEST(MissingStandardHandles, ListingsAndReportsAreThoseOfAnOrdinaryRun) {
+  ScratchDir ordinary;
+  CopyExample(ordinary);
+  RunKorvel(ordinary, {"/ALL", "/M", "/T"}, "", StandInPath());
+  for (const std::vector<int>& closed : {std::vector<int>{1}, {0, 1, 2}}) {
+    for (const std::string& interpreter : {std::string(), SystemInterpreter()}) {
+      ScratchDir dir;
+      CopyExample(dir);
+      RunResult run = e2e::Run(dir, KORVEL_BINARY, {"/ALL", "/M", "/T"}, "",
+                               WithInterpreter(interpreter), closed);
+      EXPECT_EQ(run.status, 0);
+      for (const char* file : {"MESSAGE.TMP", "MSGLOG.TMP", "TRASHLOG.TMP", "NAMES.TMP",
+                               "MAILBOX.RPT", "MSGLOG.RPT", "TRASHLOG.RPT", "ADMIN.RPT",
+                               "CCDATA/MAILBAG.TXT"}) {
+        EXPECT_EQ(dir.Read(file), ordinary.Read(file))
+            << file << " with " << closed.size() << " closed, through '" << interpreter << "'";
+      }
+    }
+  }
+}
+
 TEST(BundledInterpreter, RunsProgramsAndBatchFilesAsWindowsStartsThem) {
   ScratchDir dir;
   dir.WriteScript("SAY.BAT", "echo said %*\r\n");
