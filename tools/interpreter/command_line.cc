@@ -37,4 +37,15 @@ std::string TakeRedirection(std::string& line) {
   return target;
 }
 
+std::vector<std::string> SplitList(std::string_view list, char separator) {
+  std::vector<std::string> items;
+  while (!list.empty()) {
+    std::size_t at = list.find(separator);
+    std::string_view item = list.substr(0, at);
+    if (!item.empty()) items.emplace_back(item);
+    list = at == std::string_view::npos ? std::string_view() : list.substr(at + 1);
+  }
+  return items;
+}
+
 }  // namespace korvel

@@ -23,6 +23,9 @@ std::string_view AfterWords(std::string_view line, int count);
 // line holds no ">".
 std::string TakeRedirection(std::string& line);
 
+// The items of a list such as PATH, in order, the empty ones left out.
+std::vector<std::string> SplitList(std::string_view list, char separator);
+
 }  // namespace korvel
 
 #endif  // KORVEL_TOOLS_INTERPRETER_COMMAND_LINE_H_

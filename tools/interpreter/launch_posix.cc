@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "interpreter/command_line.h"
 #include "interpreter/launch.h"
 #include "platform/dos_names.h"
 #include "platform/posix/posix_platform.h"
@@ -45,16 +46,8 @@ bool RedirectOutput(FileSystem& files, const std::string& target) {
 }
 
 std::vector<std::string> PathDirectories() {
-  std::vector<std::string> directories;
   const char* path = std::getenv("PATH");
-  std::string_view rest = path == nullptr ? "" : path;
-  while (!rest.empty()) {
-    std::size_t colon = rest.find(':');
-    std::string_view directory = rest.substr(0, colon);
-    if (!directory.empty()) directories.emplace_back(directory);
-    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-  }
-  return directories;
+  return SplitList(path == nullptr ? "" : path, ':');
 }
 
 bool IsRunnable(const std::string& full_name) { return access(full_name.c_str(), X_OK) == 0; }

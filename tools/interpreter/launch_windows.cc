@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "interpreter/command_line.h"
 #include "interpreter/launch.h"
 #include "platform/dos_names.h"
 #include "platform/windows/windows_platform.h"
@@ -50,21 +51,11 @@ bool RedirectOutput(FileSystem& files, const std::string& target) {
 }
 
 std::vector<std::string> PathDirectories() {
-  std::vector<std::string> directories;
   DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
   std::wstring path(size, L'\0');
   DWORD length = size == 0 ? 0 : GetEnvironmentVariableW(L"PATH", path.data(), size);
   path.resize(length < size ? length : 0);
-  std::string_view rest;
-  std::string narrow = Narrow(path);
-  rest = narrow;
-  while (!rest.empty()) {
-    std::size_t semicolon = rest.find(';');
-    std::string_view directory = rest.substr(0, semicolon);
-    if (!directory.empty()) directories.emplace_back(directory);
-    rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
-  }
-  return directories;
+  return SplitList(Narrow(path), ';');
 }
 
 bool IsRunnable(const std::string& full_name) {
@@ -75,8 +66,7 @@ bool IsRunnable(const std::string& full_name) {
 // Windows passes a program one command line, which it parses itself: the
 // line's words after the program's name go on it as the line spelled them.
 // A batch file is run by the system's command interpreter.
-int RunProgram(const std::string& program, const std::vector<std::string>&,
-               std::string_view rest) {
+int RunProgram(const std::string& program, const std::vector<std::string>&, std::string_view rest) {
   std::wstring path = FromUtf8(program);
   std::wstring command_line = L"\"" + path + L"\"";
   if (!rest.empty()) command_line += L" " + Wide(rest);

@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
   // that a delivery never rewrites another and a killed IMPORT leaves no
   // message half delivered.
   int mailbag = open((office->data_path + "/MAILBAG.TXT").c_str(), kAppend, 0644);
-  bool delivered = mailbag >= 0 && write(mailbag, bag.data(), bag.size()) ==
-                                       static_cast<ssize_t>(bag.size());
+  bool delivered =
+      mailbag >= 0 && write(mailbag, bag.data(), bag.size()) == static_cast<ssize_t>(bag.size());
   if (mailbag >= 0 && close(mailbag) != 0) delivered = false;
   if (!delivered) {
     std::printf("IMPORT: cannot deliver to %s\r\n", office->data_path.c_str());

@@ -7,7 +7,7 @@ namespace {
 
 struct Row {
   int error_number;
-  ErrorCode open_read, open_write, transfer, remove;
+  DosCodes codes;
 };
 
 using E = ErrorCode;
@@ -19,52 +19,47 @@ using E = ErrorCode;
 // missing medium is a drive that is not ready (71), a wrong one an
 // unreadable medium (72); EIO and anything unlisted are a device fault (57).
 constexpr Row kRows[] = {
-    {ENOENT, E::kFileNotFound, E::kPathNotFound, E::kDeviceIOError, E::kFileNotFound},
-    {ENOTDIR, E::kPathNotFound, E::kPathNotFound, E::kDeviceIOError, E::kFileNotFound},
-    {EACCES, E::kPathFileAccessError, E::kPathFileAccessError, E::kPathFileAccessError,
-     E::kPathFileAccessError},
-    {EPERM, E::kPathFileAccessError, E::kPathFileAccessError, E::kPathFileAccessError,
-     E::kPathFileAccessError},
-    {EISDIR, E::kPathFileAccessError, E::kPathFileAccessError, E::kPathFileAccessError,
-     E::kPathFileAccessError},
-    {EROFS, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied},
-    {EBUSY, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied},
-    {ETXTBSY, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied,
-     E::kPermissionDenied},
-    {EAGAIN, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied,
-     E::kPermissionDenied},
-    {ENOSPC, E::kTooManyFiles, E::kTooManyFiles, E::kDiskFull, E::kDeviceIOError},
-    {EDQUOT, E::kTooManyFiles, E::kTooManyFiles, E::kDiskFull, E::kDeviceIOError},
-    {EFBIG, E::kDiskFull, E::kDiskFull, E::kDiskFull, E::kDeviceIOError},
-    {EMFILE, E::kFileNotFound, E::kTooManyFiles, E::kTooManyFiles, E::kTooManyFiles},
-    {ENFILE, E::kFileNotFound, E::kTooManyFiles, E::kTooManyFiles, E::kTooManyFiles},
-    {ENAMETOOLONG, E::kBadFileName, E::kBadFileName, E::kBadFileName, E::kBadFileName},
-    {EINVAL, E::kBadFileName, E::kBadFileName, E::kDeviceIOError, E::kBadFileName},
-    {EILSEQ, E::kBadFileName, E::kBadFileName, E::kDeviceIOError, E::kBadFileName},
-    {ELOOP, E::kPathNotFound, E::kPathNotFound, E::kDeviceIOError, E::kFileNotFound},
-    {ENXIO, E::kDeviceUnavailable, E::kDeviceUnavailable, E::kDeviceUnavailable,
-     E::kDeviceUnavailable},
-    {ENODEV, E::kDeviceUnavailable, E::kDeviceUnavailable, E::kDeviceUnavailable,
-     E::kDeviceUnavailable},
-    {ENOMEDIUM, E::kDiskNotReady, E::kDiskNotReady, E::kDiskNotReady, E::kDiskNotReady},
-    {EMEDIUMTYPE, E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError},
+    {ENOENT, {E::kFileNotFound, E::kPathNotFound, E::kDeviceIOError, E::kFileNotFound}},
+    {ENOTDIR, {E::kPathNotFound, E::kPathNotFound, E::kDeviceIOError, E::kFileNotFound}},
+    {EACCES,
+     {E::kPathFileAccessError, E::kPathFileAccessError, E::kPathFileAccessError,
+      E::kPathFileAccessError}},
+    {EPERM,
+     {E::kPathFileAccessError, E::kPathFileAccessError, E::kPathFileAccessError,
+      E::kPathFileAccessError}},
+    {EISDIR,
+     {E::kPathFileAccessError, E::kPathFileAccessError, E::kPathFileAccessError,
+      E::kPathFileAccessError}},
+    {EROFS,
+     {E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied}},
+    {EBUSY,
+     {E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied}},
+    {ETXTBSY,
+     {E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied}},
+    {EAGAIN,
+     {E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied}},
+    {ENOSPC, {E::kTooManyFiles, E::kTooManyFiles, E::kDiskFull, E::kDeviceIOError}},
+    {EDQUOT, {E::kTooManyFiles, E::kTooManyFiles, E::kDiskFull, E::kDeviceIOError}},
+    {EFBIG, {E::kDiskFull, E::kDiskFull, E::kDiskFull, E::kDeviceIOError}},
+    {EMFILE, {E::kFileNotFound, E::kTooManyFiles, E::kTooManyFiles, E::kTooManyFiles}},
+    {ENFILE, {E::kFileNotFound, E::kTooManyFiles, E::kTooManyFiles, E::kTooManyFiles}},
+    {ENAMETOOLONG, {E::kBadFileName, E::kBadFileName, E::kBadFileName, E::kBadFileName}},
+    {EINVAL, {E::kBadFileName, E::kBadFileName, E::kDeviceIOError, E::kBadFileName}},
+    {EILSEQ, {E::kBadFileName, E::kBadFileName, E::kDeviceIOError, E::kBadFileName}},
+    {ELOOP, {E::kPathNotFound, E::kPathNotFound, E::kDeviceIOError, E::kFileNotFound}},
+    {ENXIO,
+     {E::kDeviceUnavailable, E::kDeviceUnavailable, E::kDeviceUnavailable, E::kDeviceUnavailable}},
+    {ENODEV,
+     {E::kDeviceUnavailable, E::kDeviceUnavailable, E::kDeviceUnavailable, E::kDeviceUnavailable}},
+    {ENOMEDIUM, {E::kDiskNotReady, E::kDiskNotReady, E::kDiskNotReady, E::kDiskNotReady}},
+    {EMEDIUMTYPE, {E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError}},
 };
 
 }  // namespace
 
 ErrorCode ErrorFromErrno(int error_number, FileOperation operation) {
   for (const Row& row : kRows) {
-    if (row.error_number != error_number) continue;
-    switch (operation) {
-      case FileOperation::kOpenRead:
-        return row.open_read;
-      case FileOperation::kOpenWrite:
-        return row.open_write;
-      case FileOperation::kTransfer:
-        return row.transfer;
-      case FileOperation::kDelete:
-        return row.remove;
-    }
+    if (row.error_number == error_number) return row.codes.For(operation);
   }
   return ErrorCode::kDeviceIOError;
 }

@@ -7,7 +7,7 @@ namespace {
 
 struct Row {
   DWORD error;
-  ErrorCode open_read, open_write, transfer, remove;
+  DosCodes codes;
 };
 
 using E = ErrorCode;
@@ -21,67 +21,56 @@ constexpr DWORD kDiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED, not in
 // a damaged or wrong medium 72; a drive or device that does not exist is
 // unavailable (68); anything unlisted is a device fault (57).
 constexpr Row kRows[] = {
-    {ERROR_FILE_NOT_FOUND, E::kFileNotFound, E::kPathNotFound, E::kDeviceIOError,
-     E::kFileNotFound},
-    {ERROR_PATH_NOT_FOUND, E::kPathNotFound, E::kPathNotFound, E::kDeviceIOError,
-     E::kFileNotFound},
-    {ERROR_BAD_NETPATH, E::kPathNotFound, E::kPathNotFound, E::kDeviceIOError, E::kFileNotFound},
-    {ERROR_BAD_NET_NAME, E::kPathNotFound, E::kPathNotFound, E::kDeviceIOError, E::kFileNotFound},
-    {ERROR_DIRECTORY, E::kPathNotFound, E::kPathNotFound, E::kDeviceIOError, E::kFileNotFound},
-    {ERROR_ACCESS_DENIED, E::kPathFileAccessError, E::kPathFileAccessError,
-     E::kPathFileAccessError, E::kPathFileAccessError},
-    {ERROR_NETWORK_ACCESS_DENIED, E::kPathFileAccessError, E::kPathFileAccessError,
-     E::kPathFileAccessError, E::kPathFileAccessError},
-    {ERROR_WRITE_PROTECT, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied,
-     E::kPermissionDenied},
-    {ERROR_SHARING_VIOLATION, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied,
-     E::kPermissionDenied},
-    {ERROR_LOCK_VIOLATION, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied,
-     E::kPermissionDenied},
-    {ERROR_DISK_FULL, E::kTooManyFiles, E::kTooManyFiles, E::kDiskFull, E::kDeviceIOError},
-    {ERROR_HANDLE_DISK_FULL, E::kTooManyFiles, E::kTooManyFiles, E::kDiskFull,
-     E::kDeviceIOError},
-    {kDiskQuotaExceeded, E::kTooManyFiles, E::kTooManyFiles, E::kDiskFull,
-     E::kDeviceIOError},
-    {ERROR_CANNOT_MAKE, E::kTooManyFiles, E::kTooManyFiles, E::kTooManyFiles, E::kDeviceIOError},
-    {ERROR_TOO_MANY_OPEN_FILES, E::kFileNotFound, E::kTooManyFiles, E::kTooManyFiles,
-     E::kTooManyFiles},
-    {ERROR_INVALID_NAME, E::kBadFileName, E::kBadFileName, E::kBadFileName, E::kBadFileName},
-    {ERROR_FILENAME_EXCED_RANGE, E::kBadFileName, E::kBadFileName, E::kBadFileName,
-     E::kBadFileName},
-    {ERROR_BUFFER_OVERFLOW, E::kBadFileName, E::kBadFileName, E::kBadFileName, E::kBadFileName},
-    {ERROR_INVALID_PARAMETER, E::kBadFileName, E::kBadFileName, E::kDeviceIOError,
-     E::kBadFileName},
-    {ERROR_NOT_READY, E::kDiskNotReady, E::kDiskNotReady, E::kDiskNotReady, E::kDiskNotReady},
-    {ERROR_CRC, E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError},
-    {ERROR_SECTOR_NOT_FOUND, E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError,
-     E::kDiskMediaError},
-    {ERROR_WRONG_DISK, E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError,
-     E::kDiskMediaError},
-    {ERROR_INVALID_DRIVE, E::kDeviceUnavailable, E::kDeviceUnavailable, E::kDeviceUnavailable,
-     E::kDeviceUnavailable},
-    {ERROR_DEV_NOT_EXIST, E::kDeviceUnavailable, E::kDeviceUnavailable, E::kDeviceUnavailable,
-     E::kDeviceUnavailable},
-    {ERROR_NOT_ENOUGH_MEMORY, E::kOutOfMemory, E::kOutOfMemory, E::kOutOfMemory,
-     E::kOutOfMemory},
-    {ERROR_OUTOFMEMORY, E::kOutOfMemory, E::kOutOfMemory, E::kOutOfMemory, E::kOutOfMemory},
+    {ERROR_FILE_NOT_FOUND,
+     {E::kFileNotFound, E::kPathNotFound, E::kDeviceIOError, E::kFileNotFound}},
+    {ERROR_PATH_NOT_FOUND,
+     {E::kPathNotFound, E::kPathNotFound, E::kDeviceIOError, E::kFileNotFound}},
+    {ERROR_BAD_NETPATH, {E::kPathNotFound, E::kPathNotFound, E::kDeviceIOError, E::kFileNotFound}},
+    {ERROR_BAD_NET_NAME, {E::kPathNotFound, E::kPathNotFound, E::kDeviceIOError, E::kFileNotFound}},
+    {ERROR_DIRECTORY, {E::kPathNotFound, E::kPathNotFound, E::kDeviceIOError, E::kFileNotFound}},
+    {ERROR_ACCESS_DENIED,
+     {E::kPathFileAccessError, E::kPathFileAccessError, E::kPathFileAccessError,
+      E::kPathFileAccessError}},
+    {ERROR_NETWORK_ACCESS_DENIED,
+     {E::kPathFileAccessError, E::kPathFileAccessError, E::kPathFileAccessError,
+      E::kPathFileAccessError}},
+    {ERROR_WRITE_PROTECT,
+     {E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied}},
+    {ERROR_SHARING_VIOLATION,
+     {E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied}},
+    {ERROR_LOCK_VIOLATION,
+     {E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied}},
+    {ERROR_DISK_FULL, {E::kTooManyFiles, E::kTooManyFiles, E::kDiskFull, E::kDeviceIOError}},
+    {ERROR_HANDLE_DISK_FULL, {E::kTooManyFiles, E::kTooManyFiles, E::kDiskFull, E::kDeviceIOError}},
+    {kDiskQuotaExceeded, {E::kTooManyFiles, E::kTooManyFiles, E::kDiskFull, E::kDeviceIOError}},
+    {ERROR_CANNOT_MAKE, {E::kTooManyFiles, E::kTooManyFiles, E::kTooManyFiles, E::kDeviceIOError}},
+    {ERROR_TOO_MANY_OPEN_FILES,
+     {E::kFileNotFound, E::kTooManyFiles, E::kTooManyFiles, E::kTooManyFiles}},
+    {ERROR_INVALID_NAME, {E::kBadFileName, E::kBadFileName, E::kBadFileName, E::kBadFileName}},
+    {ERROR_FILENAME_EXCED_RANGE,
+     {E::kBadFileName, E::kBadFileName, E::kBadFileName, E::kBadFileName}},
+    {ERROR_BUFFER_OVERFLOW, {E::kBadFileName, E::kBadFileName, E::kBadFileName, E::kBadFileName}},
+    {ERROR_INVALID_PARAMETER,
+     {E::kBadFileName, E::kBadFileName, E::kDeviceIOError, E::kBadFileName}},
+    {ERROR_NOT_READY, {E::kDiskNotReady, E::kDiskNotReady, E::kDiskNotReady, E::kDiskNotReady}},
+    {ERROR_CRC, {E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError}},
+    {ERROR_SECTOR_NOT_FOUND,
+     {E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError}},
+    {ERROR_WRONG_DISK,
+     {E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError}},
+    {ERROR_INVALID_DRIVE,
+     {E::kDeviceUnavailable, E::kDeviceUnavailable, E::kDeviceUnavailable, E::kDeviceUnavailable}},
+    {ERROR_DEV_NOT_EXIST,
+     {E::kDeviceUnavailable, E::kDeviceUnavailable, E::kDeviceUnavailable, E::kDeviceUnavailable}},
+    {ERROR_NOT_ENOUGH_MEMORY, {E::kOutOfMemory, E::kOutOfMemory, E::kOutOfMemory, E::kOutOfMemory}},
+    {ERROR_OUTOFMEMORY, {E::kOutOfMemory, E::kOutOfMemory, E::kOutOfMemory, E::kOutOfMemory}},
 };
 
 }  // namespace
 
 ErrorCode ErrorFromLastError(unsigned long error, FileOperation operation) {
   for (const Row& row : kRows) {
-    if (row.error != error) continue;
-    switch (operation) {
-      case FileOperation::kOpenRead:
-        return row.open_read;
-      case FileOperation::kOpenWrite:
-        return row.open_write;
-      case FileOperation::kTransfer:
-        return row.transfer;
-      case FileOperation::kDelete:
-        return row.remove;
-    }
+    if (row.error == error) return row.codes.For(operation);
   }
   return ErrorCode::kDeviceIOError;
 }

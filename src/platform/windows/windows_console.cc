@@ -127,8 +127,8 @@ bool WindowsConsole::ReadKeyFromConsole() {
     original_input_mode = mode;
     InstallHandler();
     InterlockedExchange(&input_mode_changed, 1);
-    SetConsoleMode(input_, mode & ~DWORD{ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
-                                         ENABLE_ECHO_INPUT});
+    SetConsoleMode(input_,
+                   mode & ~DWORD{ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT});
   }
   bool got = false;
   for (;;) {

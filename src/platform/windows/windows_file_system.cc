@@ -90,7 +90,8 @@ HANDLE WindowsFileSystem::NativeHandle(FileHandle handle) const {
 
 HANDLE WindowsFileSystem::Take(FileHandle handle) {
   HANDLE file = NativeHandle(handle);
-  if (file != INVALID_HANDLE_VALUE) handles_[static_cast<std::size_t>(handle)] = INVALID_HANDLE_VALUE;
+  if (file != INVALID_HANDLE_VALUE)
+    handles_[static_cast<std::size_t>(handle)] = INVALID_HANDLE_VALUE;
   return file;
 }
 
@@ -131,8 +132,8 @@ ErrorCode WindowsFileSystem::Open(std::string_view name, OpenMode mode, FileHand
                    : mode == OpenMode::kWrite ? GENERIC_WRITE
                                               : GENERIC_READ | GENERIC_WRITE;
     file = CreateFileW(path.c_str(), access, kShareAll, nullptr,
-                       mode == OpenMode::kRead ? OPEN_EXISTING : OPEN_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+                       mode == OpenMode::kRead ? OPEN_EXISTING : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
   }
   if (file == INVALID_HANDLE_VALUE) return ErrorFromLastError(GetLastError(), operation);
   if (GetFileType(file) != FILE_TYPE_DISK) {
@@ -140,7 +141,8 @@ ErrorCode WindowsFileSystem::Open(std::string_view name, OpenMode mode, FileHand
     return ErrorCode::kPathFileAccessError;
   }
   auto free_slot = std::find(handles_.begin(), handles_.end(), INVALID_HANDLE_VALUE);
-  if (free_slot == handles_.end()) free_slot = handles_.insert(handles_.end(), INVALID_HANDLE_VALUE);
+  if (free_slot == handles_.end())
+    free_slot = handles_.insert(handles_.end(), INVALID_HANDLE_VALUE);
   *free_slot = file;
   handle = static_cast<FileHandle>(free_slot - handles_.begin());
   full_name = FullName(path);
@@ -197,7 +199,8 @@ ErrorCode WindowsFileSystem::Length(FileHandle handle, std::int64_t& length) {
 
 ErrorCode WindowsFileSystem::Close(FileHandle handle) {
   ErrorCode code = ErrorCode::kNone;
-  if (!CloseHandle(Take(handle))) code = ErrorFromLastError(GetLastError(), FileOperation::kTransfer);
+  if (!CloseHandle(Take(handle)))
+    code = ErrorFromLastError(GetLastError(), FileOperation::kTransfer);
   auto replacing = replacing_.find(handle);
   if (replacing == replacing_.end()) return code;
   Replacement files = std::move(replacing->second);

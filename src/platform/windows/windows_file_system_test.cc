@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 struct WindowsFileSystemTest : ::testing::Test {
   void SetUp() override {
     previous = fs::current_path();
-    dir = fs::temp_directory_path() / ("korvel-fs-" + std::to_string(GetCurrentProcessId()) +
-                                       "-" + std::to_string(GetTickCount64()));
+    dir = fs::temp_directory_path() / ("korvel-fs-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                       std::to_string(GetTickCount64()));
     fs::create_directory(dir);
     fs::current_path(dir);
   }
@@ -105,9 +105,10 @@ TEST_F(WindowsFileSystemTest, OpenFailuresHaveTheirDosCodes) {
 }
 
 TEST_F(WindowsFileSystemTest, DeviceNamesAreNoFiles) {
-  for (std::string_view name : {"NUL", "nul.txt", "CON", "Aux.Rpt", "COM1", "lpt9.tmp",
-                                "SUBDIR\\PRN"}) {
-    for (OpenMode mode : {OpenMode::kRead, OpenMode::kWrite, OpenMode::kProbe, OpenMode::kReplace}) {
+  for (std::string_view name :
+       {"NUL", "nul.txt", "CON", "Aux.Rpt", "COM1", "lpt9.tmp", "SUBDIR\\PRN"}) {
+    for (OpenMode mode :
+         {OpenMode::kRead, OpenMode::kWrite, OpenMode::kProbe, OpenMode::kReplace}) {
       FileHandle handle;
       std::string full_name;
       EXPECT_EQ(files.Open(name, mode, handle, full_name), ErrorCode::kPathFileAccessError)

@@ -35,8 +35,6 @@ SystemPlatform::~SystemPlatform() = default;
 
 Platform& SystemPlatform::platform() { return parts_->platform; }
 
-std::unique_ptr<FileSystem> MakeSystemFileSystem() {
-  return std::make_unique<WindowsFileSystem>();
-}
+std::unique_ptr<FileSystem> MakeSystemFileSystem() { return std::make_unique<WindowsFileSystem>(); }
 
 }  // namespace korvel

@@ -17,15 +17,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include "listings.h"
 #include "scratch_dir.h"
 
 namespace korvel::e2e {
 namespace {
-
-const std::string kSettings =
-    "PONAME = Main\r\nPOPATH = M:\\CCDATA\r\nPOPASS = Topsecret\r\n[KORVEL.EXE]\r\n"
-    "ADMIN1 = Pat Merriman\r\nADMIN2 =\r\nADMIN3 =\r\nADMIN4 =\r\n"
-    "MAILBOXSIZELIMIT = 2000\r\nMSGLOGDAYS = 10\r\nTRASHDAYS = 7\r\n";
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   text.replace(text.find(from), from.size(), to);
@@ -39,19 +35,7 @@ std::string ReplacedAll(std::string text, const std::string& from, const std::st
   return text;
 }
 
-const std::string kSizeHeader =
-    "Mailbox Name              Messages  Not Shared     Shared     Total";
 const std::string kAgedHeader = "Mailbox Name        Total Msgs  Old Msgs       Bytes   Old Msgs";
-
-std::string SizeRow(std::string name, const std::string& bytes) {
-  name.resize(20, ' ');
-  return name + std::string(41, ' ') + std::string(10 - bytes.size(), ' ') + bytes;
-}
-
-std::string SizeListing(const std::string& row) {
-  return "CHKSTAT 5.0\r\n" + kSizeHeader + "\r\n----\r\n" + row + "\r\n" +
-         SizeRow("Subtotal", "1") + "\r\n";
-}
 
 std::string MsgLogListing(const std::string& name, const std::string& count) {
   std::string row = name;

@@ -27,6 +27,5 @@ int main() {
       << Narrow(tail) << '\n';
   if (interpreter.empty()) return 0;
   std::wstring program = FromUtf8(interpreter);
-  return static_cast<int>(
-      RunAndWait(program, L"\"" + program + L"\" /C " + std::wstring(tail)));
+  return static_cast<int>(RunAndWait(program, L"\"" + program + L"\" /C " + std::wstring(tail)));
 }

@@ -64,11 +64,10 @@ RunResult Run(const ScratchDir& dir, const std::string& program,
   HANDLE standard[3] = {OpenInherited(in_path, false), OpenInherited(out_path, true),
                         OpenInherited(err_path, true)};
 
-  std::vector<std::string> variables{"PATH=" + dir.bin() + ";" + SystemPath(),
-                                     "SystemRoot=" + Narrow(Variable(L"SystemRoot")),
-                                     "windir=" + Narrow(Variable(L"windir")),
-                                     "TEMP=" + Narrow(Variable(L"TEMP")),
-                                     "TMP=" + Narrow(Variable(L"TMP"))};
+  std::vector<std::string> variables{
+      "PATH=" + dir.bin() + ";" + SystemPath(), "SystemRoot=" + Narrow(Variable(L"SystemRoot")),
+      "windir=" + Narrow(Variable(L"windir")), "TEMP=" + Narrow(Variable(L"TEMP")),
+      "TMP=" + Narrow(Variable(L"TMP"))};
   for (const auto& [name, value] : environment) {
     if (name == "PATH") {
       variables[0] = "PATH=" + dir.bin() + ";" + value;
@@ -103,9 +102,9 @@ RunResult Run(const ScratchDir& dir, const std::string& program,
   startup.hStdError = standard[2];
   PROCESS_INFORMATION child = {};
   std::wstring work = Wide(dir.work());
-  BOOL started = CreateProcessW(Wide(native).c_str(), line.data(), nullptr, nullptr, TRUE,
-                                CREATE_UNICODE_ENVIRONMENT, block.data(), work.c_str(), &startup,
-                                &child);
+  BOOL started =
+      CreateProcessW(Wide(native).c_str(), line.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT, block.data(), work.c_str(), &startup, &child);
   for (HANDLE handle : standard) {
     if (handle != nullptr) CloseHandle(handle);
   }

@@ -6,31 +6,16 @@
 
 #include <filesystem>
 
+#include "listings.h"
 #include "scratch_dir.h"
 
 namespace korvel::e2e {
 namespace {
 
-const std::string kSettings =
-    "PONAME = Main\r\nPOPATH = M:\\CCDATA\r\nPOPASS = Topsecret\r\n[KORVEL.EXE]\r\n"
-    "ADMIN1 = Pat Merriman\r\nADMIN2 =\r\nADMIN3 =\r\nADMIN4 =\r\n"
-    "MAILBOXSIZELIMIT = 2000\r\nMSGLOGDAYS = 10\r\nTRASHDAYS = 7\r\n";
-
 std::string SystemInterpreter() {
   char path[MAX_PATH];
   UINT length = GetSystemDirectoryA(path, MAX_PATH);
   return std::string(path, length) + "\\cmd.exe";
-}
-
-std::string SizeListing(std::string name, const std::string& bytes) {
-  name.resize(20, ' ');
-  auto row = [](std::string text, const std::string& figure) {
-    text.resize(20, ' ');
-    return text + std::string(41, ' ') + std::string(10 - figure.size(), ' ') + figure;
-  };
-  return "CHKSTAT 5.0\r\n"
-         "Mailbox Name              Messages  Not Shared     Shared     Total\r\n----\r\n" +
-         row(name, bytes) + "\r\n" + row("Subtotal", "1") + "\r\n";
 }
 
 Environment WithInterpreter(const std::string& interpreter) {
@@ -51,8 +36,8 @@ TEST(SystemInterpreter, ExampleRunsAsThroughTheBundledOne) {
   EXPECT_NE(run.out.find("IMPORT 5.0: message from Veldrane delivered to 2 recipient(s)"),
             std::string::npos);
   for (const char* name : {"CCDATA/MAILBAG.TXT", "MAILBOX.RPT", "MSGLOG.RPT", "TRASHLOG.RPT",
-                           "ADMIN.RPT", "KV_USER.RPT", "UMSGLOG.RPT", "TRSHLOG.RPT",
-                           "NAMES.TMP", "MESSAGE.TMP", "MSGLOG.TMP", "TRASHLOG.TMP"}) {
+                           "ADMIN.RPT", "KV_USER.RPT", "UMSGLOG.RPT", "TRSHLOG.RPT", "NAMES.TMP",
+                           "MESSAGE.TMP", "MSGLOG.TMP", "TRASHLOG.TMP"}) {
     EXPECT_EQ(system.Read(name), bundled.Read(name)) << name;
     EXPECT_NE(system.Read(name), "") << name;
   }
@@ -76,7 +61,7 @@ TEST(ReadOnlyAttribute, UserTextCountsAsMissingAndAReportIsNotOverwritten) {
   dir.Write("POSTKEEP.INI", kSettings);
   dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
   dir.Write("MAILBOX.RPT", "last run's report");
-  dir.Write("MESSAGE.TMP", SizeListing("Merriman, Pat", "2500000"));
+  dir.Write("MESSAGE.TMP", SizeListing(SizeRow("Merriman, Pat", "2500000")));
   for (const char* name : {"\\KORVEL.TXT", "\\MAILBOX.RPT"}) {
     ASSERT_TRUE(SetFileAttributesA((dir.work() + name).c_str(), FILE_ATTRIBUTE_READONLY));
   }
@@ -84,8 +69,8 @@ TEST(ReadOnlyAttribute, UserTextCountsAsMissingAndAReportIsNotOverwritten) {
   EXPECT_NE(run.out.find("KORVEL.TXT does not exist."), std::string::npos);
   EXPECT_EQ(dir.Read("KORVEL.TXT"), "Your mailbox is over the limit.\r\n");
   EXPECT_EQ(dir.Read("MAILBOX.RPT"), "last run's report");
-  EXPECT_TRUE(run.out.ends_with(
-      "Could not be written, left as they were and not sent: MAILBOX.RPT\r\n"))
+  EXPECT_TRUE(
+      run.out.ends_with("Could not be written, left as they were and not sent: MAILBOX.RPT\r\n"))
       << run.out;
   EXPECT_EQ(CommandLog(dir).find("@ADMIN.RPT"), std::string::npos);
 }
@@ -94,7 +79,8 @@ TEST(CommandLine, TailIsReadAsTypedQuotesAndBlanksIncluded) {
   ScratchDir dir;
   dir.Write("POSTKEEP.INI", kSettings);
   dir.Write("KORVEL.TXT", "Please tidy your mailbox.\r\n");
-  RunResult run = RunKorvel(dir, {"/ALL", "/W\"Guess\""}, "", {{"COMSPEC", FakeComspec(dir, false)}});
+  RunResult run =
+      RunKorvel(dir, {"/ALL", "/W\"Guess\""}, "", {{"COMSPEC", FakeComspec(dir, false)}});
   EXPECT_EQ(run.out.find("GUESS"), std::string::npos) << "the password was shown";
   EXPECT_NE(CommandLog(dir).find("EXPORT MAIN \"GUESS\" M:\\CCDATA @NAMES.TMP"), std::string::npos)
       << CommandLog(dir);
@@ -113,9 +99,9 @@ TEST(MissingStandardHandles, ListingsAndReportsAreThoseOfAnOrdinaryRun) {
       RunResult run = e2e::Run(dir, KORVEL_BINARY, {"/ALL", "/M", "/T"}, "",
                                WithInterpreter(interpreter), closed);
       EXPECT_EQ(run.status, 0);
-      for (const char* file : {"MESSAGE.TMP", "MSGLOG.TMP", "TRASHLOG.TMP", "NAMES.TMP",
-                               "MAILBOX.RPT", "MSGLOG.RPT", "TRASHLOG.RPT", "ADMIN.RPT",
-                               "CCDATA/MAILBAG.TXT"}) {
+      for (const char* file :
+           {"MESSAGE.TMP", "MSGLOG.TMP", "TRASHLOG.TMP", "NAMES.TMP", "MAILBOX.RPT", "MSGLOG.RPT",
+            "TRASHLOG.RPT", "ADMIN.RPT", "CCDATA/MAILBAG.TXT"}) {
         EXPECT_EQ(dir.Read(file), ordinary.Read(file))
             << file << " with " << closed.size() << " closed, through '" << interpreter << "'";
       }
