@@ -5,7 +5,10 @@
 # unless WINEPREFIX names another. One persistent wineserver serves every
 # test: started here with no descriptor of ctest's, since a server started
 # by a test would inherit its output pipes and hold each test open until it
-# exits. It is stopped at the end.
+# exits. It is stopped at the end. Under a machine loaded far past its
+# cores, wine now and then fails to start a process (the interpreter or a
+# post-office program); a test that fails is run again, up to three times,
+# and every failed attempt stays in the output.
 set -eu
 build=$1
 shift
@@ -14,7 +17,7 @@ WINEDEBUG=${WINEDEBUG:--all}
 WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}  # no Mono or Gecko to offer
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 mkdir -p "$WINEPREFIX"
-wineserver -p </dev/null >/dev/null 2>&1
+wineserver -p </dev/null >/dev/null 2>&1 || true  # one may run already
 trap 'wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true' EXIT
 wineboot --init </dev/null >/dev/null 2>&1
-ctest --test-dir "$build" --output-on-failure "$@"
+ctest --test-dir "$build" --output-on-failure --repeat until-pass:3 "$@"

@@ -5,9 +5,6 @@
 // "Subject:" line, "Contents:", the text, then "Include: " and "File item: "
 // lines naming files of the working directory) and delivers it: each
 // recipient's copy is appended to MAILBAG.TXT in the data path.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -16,12 +13,6 @@
 #include "post_office_data.h"
 
 namespace {
-
-#ifdef _WIN32
-constexpr int kAppend = O_WRONLY | O_CREAT | O_APPEND | O_BINARY;
-#else
-constexpr int kAppend = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
-#endif
 
 bool StartsWith(const std::string& text, const std::string& start) {
   return text.rfind(start, 0) == 0;
@@ -71,11 +62,7 @@ int main(int argc, char** argv) {
   // Deliveries are appended to the mail bag, each message in one write, so
   // that a delivery never rewrites another and a killed IMPORT leaves no
   // message half delivered.
-  int mailbag = open((office->data_path + "/MAILBAG.TXT").c_str(), kAppend, 0644);
-  bool delivered =
-      mailbag >= 0 && write(mailbag, bag.data(), bag.size()) == static_cast<ssize_t>(bag.size());
-  if (mailbag >= 0 && close(mailbag) != 0) delivered = false;
-  if (!delivered) {
+  if (!AppendWhole(office->data_path + "/MAILBAG.TXT", bag)) {
     std::printf("IMPORT: cannot deliver to %s\r\n", office->data_path.c_str());
     return 1;
   }

@@ -9,6 +9,10 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace korvel::tools {
@@ -127,6 +131,27 @@ bool WriteDosFile(const std::string& name, const std::string& content) {
   if (files->Close(handle) != ErrorCode::kNone) return false;
   return code == ErrorCode::kNone;
 }
+
+#ifdef _WIN32
+// Append access alone makes Windows put every write at the end of the file
+// (the C runtime's O_APPEND only seeks there first, which two writers race).
+bool AppendWhole(const std::string& path, const std::string& bytes) {
+  HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+               written == bytes.size();
+  return CloseHandle(file) && whole;
+}
+#else
+bool AppendWhole(const std::string& path, const std::string& bytes) {
+  int file = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (file < 0) return false;
+  bool whole = write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  return close(file) == 0 && whole;
+}
+#endif
 
 std::string Left(const std::string& text, std::size_t width) {
   std::string out = text.substr(0, width);

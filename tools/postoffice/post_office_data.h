@@ -51,6 +51,11 @@ std::optional<std::string> ReadDosFile(const std::string& name);
 // Creates it (in capitals when new) or replaces its content.
 bool WriteDosFile(const std::string& name, const std::string& content);
 
+// Appends `bytes` to the file of `path` (created when missing) in one
+// write at its end, as the system places it: two writers never write over
+// each other.
+bool AppendWhole(const std::string& path, const std::string& bytes);
+
 // `text` cut or padded with blanks to `width`, to the left or right.
 std::string Left(const std::string& text, std::size_t width);
 std::string Right(const std::string& text, std::size_t width);
