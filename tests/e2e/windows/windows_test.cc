@@ -86,6 +86,21 @@ TEST(CommandLine, TailIsReadAsTypedQuotesAndBlanksIncluded) {
       << CommandLog(dir);
 }
 
+// cmd.exe takes "&" for a second command, "%" for a variable and "^" for
+// an escape: a setting holding one runs nothing through it.
+TEST(SystemInterpreter, SettingThatWouldAddACommandRunsNothing) {
+  for (std::string name : {"Main&DEL KORVEL.TXT", "Main^&DEL KORVEL.TXT", "%PONAME%"}) {
+    ScratchDir dir;
+    std::string settings = kSettings;
+    settings.replace(settings.find("Main"), 4, name);
+    dir.Write("POSTKEEP.INI", settings);
+    dir.Write("KORVEL.TXT", "Please tidy your mailbox.\r\n");
+    RunKorvel(dir, {"/ALL", "/M", "/T"}, "", {{"COMSPEC", FakeComspec(dir, true)}});
+    EXPECT_TRUE(dir.Exists("KORVEL.TXT")) << name;
+    EXPECT_EQ(CommandLog(dir), "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL\n") << name;
+  }
+}
+
 // A scheduler may start a program without standard handles: each missing
 // one becomes the NUL device, and every listing still reaches its file.
 TEST(MissingStandardHandles, ListingsAndReportsAreThoseOfAnOrdinaryRun) {
