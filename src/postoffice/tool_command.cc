@@ -7,7 +7,7 @@ namespace korvel {
 
 void RequirePlainValue(std::string_view value) {
   for (char c : value) {
-    if (c == '<' || c == '>' || c == '|' || c == '&' || c == '^' || c == '%' ||
+    if (c == '<' || c == '>' || c == '|' || c == '&' || c == '^' || c == '%' || c == '"' ||
         static_cast<unsigned char>(c) < 32) {
       RaiseError(ErrorCode::kIllegalFunctionCall);
     }

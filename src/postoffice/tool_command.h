@@ -23,17 +23,18 @@ struct ToolCommand {
 //             + display_tail
 // Raises 5 when a value that goes onto the line (the three settings, or
 // one the caller names through RequirePlainValue) holds "<", ">" or "|",
-// "&", "^" or "%", or a control character (below 32): a command
-// interpreter would take the first as a redirection or a pipe, cmd.exe the
-// next as a second command, an escape or a variable, and a line end as the
-// end of the command, letting a setting write or run something else. The display
+// "&", "^", "%" or a double quote, or a control character (below 32): a
+// command interpreter would take the first as a redirection or a pipe,
+// cmd.exe the next as a second command, an escape, a variable or a quote
+// that hides the line's own redirection, and a line end as the end of the
+// command, letting a setting write or run something else. The display
 // shows PoName and PoPath with the password masked (MaskPassword).
 ToolCommand MakeToolCommand(const Settings& settings, std::string_view program,
                             std::string_view command_tail, std::string_view display_tail,
                             std::string_view display_indent = "");
 
 // Raises 5 unless `value` is free of the interpreters' "<", ">", "|", "&",
-// "^" and "%" and of control characters.
+// "^", "%" and double quote, and of control characters.
 void RequirePlainValue(std::string_view value);
 
 // EXPORT of the user directory into NAMES.TMP; the display shows one blank

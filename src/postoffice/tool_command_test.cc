@@ -37,17 +37,9 @@ TEST(ToolCommand, EveryProgramsCommandAndDisplay) {
 }
 
 TEST(ToolCommand, InterpreterAndControlCharactersInAValueRefuseTheCommand) {
-  const std::string_view bads[] = {"A>B",
-                                   "A<B",
-                                   "A|B",
-                                   "A&DEL *.*",
-                                   "A^B",
-                                   "%PATH%",
-                                   "A\nB",
-                                   "A\rB",
-                                   "A\tB",
-                                   "A\x1a",
-                                   std::string_view("A\0B", 3)};
+  const std::string_view bads[] = {"A>B",  "A<B",    "A|B",   "A&DEL *.*",
+                                   "A^B",  "%PATH%", "A\"B",  "A\nB",
+                                   "A\rB", "A\tB",   "A\x1a", std::string_view("A\0B", 3)};
   for (std::string_view bad : bads) {
     for (int field = 0; field < 3; ++field) {
       Settings s = PostOffice();

@@ -75,21 +75,25 @@ TEST(ReadOnlyAttribute, UserTextCountsAsMissingAndAReportIsNotOverwritten) {
   EXPECT_EQ(CommandLog(dir).find("@ADMIN.RPT"), std::string::npos);
 }
 
-TEST(CommandLine, TailIsReadAsTypedQuotesAndBlanksIncluded) {
+// The quotes reach the password as typed, as DOS passed them (the C
+// runtime's arguments would have dropped them and run EXPORT with GUESS);
+// a quote goes onto no command line, so no post-office program runs.
+TEST(CommandLine, TailIsReadAsTypedQuotesIncluded) {
   ScratchDir dir;
   dir.Write("POSTKEEP.INI", kSettings);
   dir.Write("KORVEL.TXT", "Please tidy your mailbox.\r\n");
   RunResult run =
       RunKorvel(dir, {"/ALL", "/W\"Guess\""}, "", {{"COMSPEC", FakeComspec(dir, false)}});
   EXPECT_EQ(run.out.find("GUESS"), std::string::npos) << "the password was shown";
-  EXPECT_NE(CommandLog(dir).find("EXPORT MAIN \"GUESS\" M:\\CCDATA @NAMES.TMP"), std::string::npos)
-      << CommandLog(dir);
+  EXPECT_EQ(CommandLog(dir), "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL\n");
 }
 
-// cmd.exe takes "&" for a second command, "%" for a variable and "^" for
-// an escape: a setting holding one runs nothing through it.
+// cmd.exe takes "&" for a second command, "%" for a variable, "^" for an
+// escape and a quote for the start of a text that hides the line's own
+// redirection: a setting holding one runs nothing through it.
 TEST(SystemInterpreter, SettingThatWouldAddACommandRunsNothing) {
-  for (std::string name : {"Main&DEL KORVEL.TXT", "Main^&DEL KORVEL.TXT", "%PONAME%"}) {
+  for (std::string name :
+       {"Main&DEL KORVEL.TXT", "Main^&DEL KORVEL.TXT", "%PONAME%", "\"Main&DEL KORVEL.TXT"}) {
     ScratchDir dir;
     std::string settings = kSettings;
     settings.replace(settings.find("Main"), 4, name);
