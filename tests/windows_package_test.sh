@@ -4,6 +4,9 @@
 # reports and deliveries must equal those of the Linux build's run of the
 # same example.
 #   tests/windows_package_test.sh WINDOWS-BUILD LINUX-BUILD
+# wine now and then fails to start a process under load (CreateProcess
+# gives ERROR_INTERNAL_ERROR, and a post-office program never runs): a
+# run that differs is shown and made once more from a fresh unpacking.
 set -eu
 windows=$(cd "$1" && pwd)
 linux=$(cd "$2" && pwd)
@@ -17,23 +20,41 @@ mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1 || true  # one may run already
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
-unzip -q "$windows"/korvel-*-win64.zip -d "$work"
-package=$(echo "$work"/korvel-*-win64)
-stand_ins="Z:$(echo "$package/postoffice" | tr / '\\')"
-(cd "$package/example" &&
-  WINEPATH="$stand_ins" COMSPEC='C:\windows\system32\cmd.exe' \
-    wine "$package/korvel.exe" /ALL /M /T </dev/null >"$work/windows.txt" 2>"$work/windows.err")
-
 cp -r "$source/example" "$work/linux"
 (cd "$work/linux" && COMSPEC= PATH="$linux/postoffice:$PATH" "$linux/korvel" /ALL /M /T \
   </dev/null >"$work/linux.txt")
 
-status=0
-cmp "$work/linux.txt" "$work/windows.txt" || { echo "the consoles differ"; status=1; }
-for file in CCDATA/MAILBAG.TXT MAILBOX.RPT MSGLOG.RPT TRASHLOG.RPT ADMIN.RPT; do
-  cmp "$work/linux/$file" "$package/example/$file" || { echo "$file differs"; status=1; }
-done
-grep -q "==== To: " "$package/example/CCDATA/MAILBAG.TXT" || { echo "nothing delivered"; status=1; }
-[ -s "$work/windows.err" ] && { echo "standard error:"; cat "$work/windows.err"; status=1; }
-[ $status -eq 0 ] && echo "the Windows package's example delivers what the Linux build's does"
-exit $status
+# Unpacks the zip into $work/$1, runs its example, and compares.
+windows_run() {
+  unzip -q "$windows"/korvel-*-win64.zip -d "$work/$1"
+  package=$(echo "$work/$1"/korvel-*-win64)
+  stand_ins="Z:$(echo "$package/postoffice" | tr / '\\')"
+  (cd "$package/example" &&
+    WINEPATH="$stand_ins" COMSPEC='C:\windows\system32\cmd.exe' \
+      wine "$package/korvel.exe" /ALL /M /T </dev/null >"$work/$1.txt" 2>"$work/$1.err")
+  status=0
+  cmp "$work/linux.txt" "$work/$1.txt" || { echo "the consoles differ"; status=1; }
+  for file in CCDATA/MAILBAG.TXT MAILBOX.RPT MSGLOG.RPT TRASHLOG.RPT ADMIN.RPT; do
+    if ! cmp -s "$work/linux/$file" "$package/example/$file"; then
+      echo "$file differs (- Linux, + Windows):"
+      diff -u "$work/linux/$file" "$package/example/$file" | head -20
+      status=1
+    fi
+  done
+  grep -q "==== To: " "$package/example/CCDATA/MAILBAG.TXT" || { echo "nothing delivered"; status=1; }
+  if [ -s "$work/$1.err" ]; then
+    echo "standard error:"
+    cat "$work/$1.err"
+    status=1
+  fi
+  if [ $status -ne 0 ]; then
+    echo "the Windows run's files:"; ls -l "$package/example"
+  fi
+  return $status
+}
+
+if windows_run first || { echo "once more:"; windows_run second; }; then
+  echo "the Windows package's example delivers what the Linux build's does"
+else
+  exit 1
+fi
