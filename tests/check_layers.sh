@@ -1,6 +1,7 @@
 #!/bin/sh
 # Each room may include only itself and the rooms below it:
-# run > checks > postoffice > settings > text > platform.
+# run > checks > postoffice > settings > text > platform; and only the
+# platform's own files may name a system.
 src=${1:-src}
 status=0
 allowed() {
@@ -16,6 +17,7 @@ allowed() {
 for room in platform text settings postoffice checks run; do
   ok=$(allowed $room)
   for file in "$src/$room"/*; do
+    [ -f "$file" ] || continue
     case $file in *_test.cc) continue ;; esac
     for used in $(sed -n 's/^#include "\([a-z]*\)\/.*/\1/p' "$file" | sort -u); do
       case " $ok " in
@@ -24,6 +26,11 @@ for room in platform text settings postoffice checks run; do
       esac
     done
   done
+done
+# Above the platform nothing knows which system it runs on.
+for file in $(grep -rl '#include "platform/\(posix\|windows\)/\|_WIN32\|__linux__\|__unix__' \
+    "$src" --include='*.cc' --include='*.h' | grep -v "^$src/platform/"); do
+  echo "$file knows which system it runs on"; status=1
 done
 [ $status -eq 0 ] && echo "rooms include only lower rooms"
 exit $status
