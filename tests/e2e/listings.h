@@ -2,11 +2,15 @@
 #define KORVEL_TESTS_E2E_LISTINGS_H_
 
 #include <string>
+#include <vector>
+
+#include "scratch_dir.h"
 
 namespace korvel::e2e {
 
 // Inputs that more than one suite hands the program: a settings file whose
-// password is Topsecret, and a CHKSTAT size listing of one mailbox.
+// password is Topsecret, CHKSTAT listings of one mailbox, and a run whose
+// COMSPEC only logs the lines it is given.
 inline const std::string kSettings =
     "PONAME = Main\r\nPOPATH = M:\\CCDATA\r\nPOPASS = Topsecret\r\n[KORVEL.EXE]\r\n"
     "ADMIN1 = Pat Merriman\r\nADMIN2 =\r\nADMIN3 =\r\nADMIN4 =\r\n"
@@ -24,6 +28,40 @@ inline std::string SizeRow(std::string name, const std::string& bytes) {
 inline std::string SizeListing(const std::string& row) {
   return "CHKSTAT 5.0\r\n" + kSizeHeader + "\r\n----\r\n" + row + "\r\n" +
          SizeRow("Subtotal", "1") + "\r\n";
+}
+
+// `text` with its first, or every, `from` replaced by `to`.
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+inline std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+inline const std::string kAgedHeader =
+    "Mailbox Name        Total Msgs  Old Msgs       Bytes   Old Msgs";
+
+// A message-log listing of one mailbox with `count` old messages.
+inline std::string MsgLogListing(const std::string& name, const std::string& count) {
+  std::string row = name;
+  row.resize(kAgedHeader.size(), ' ');
+  row.replace(kAgedHeader.size() - count.size(), count.size(), count);
+  return "CHKSTAT 5.0\r\n\r\n" + kAgedHeader + "\r\n----\r\n----\r\n" + row +
+         "\r\nSubtotal\r\n(end)\r\n";
+}
+
+// The files a check run leaves that the program itself writes.
+inline const char* const kWrittenFiles[] = {"MAILBOX.RPT", "KV_USER.RPT", "ADMIN.RPT",
+                                            "MSGLOG.RPT",  "UMSGLOG.RPT", "TRSHLOG.RPT",
+                                            "TRASHLOG.RPT"};
+
+inline RunResult LoggedRun(const ScratchDir& dir, const std::vector<std::string>& args) {
+  return RunKorvel(dir, args, "", {{"COMSPEC", FakeComspec(dir, false)}});
 }
 
 }  // namespace korvel::e2e

@@ -1,7 +1,6 @@
-// What the program does with input and conditions that a real machine
-// hands it: a settings file written on Linux, a listing line someone else
-// wrote, files that differ only in case, a full or read-only disk, pipes in
-// place of files, closed descriptors, a signal during the key wait.
+// What the program does with conditions that a POSIX machine hands it:
+// files that differ only in case, a full or read-only disk, pipes in place
+// of files, closed descriptors, a signal during the key wait.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,95 +21,6 @@
 
 namespace korvel::e2e {
 namespace {
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  text.replace(text.find(from), from.size(), to);
-  return text;
-}
-
-std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
-const std::string kAgedHeader = "Mailbox Name        Total Msgs  Old Msgs       Bytes   Old Msgs";
-
-std::string MsgLogListing(const std::string& name, const std::string& count) {
-  std::string row = name;
-  row.resize(kAgedHeader.size(), ' ');
-  row.replace(kAgedHeader.size() - count.size(), count.size(), count);
-  return "CHKSTAT 5.0\r\n\r\n" + kAgedHeader + "\r\n----\r\n----\r\n" + row +
-         "\r\nSubtotal\r\n(end)\r\n";
-}
-
-// The files a check run leaves that the program itself writes.
-const char* const kWrittenFiles[] = {"MAILBOX.RPT", "KV_USER.RPT", "ADMIN.RPT",  "MSGLOG.RPT",
-                                     "UMSGLOG.RPT", "TRSHLOG.RPT", "TRASHLOG.RPT"};
-
-RunResult LoggedRun(const ScratchDir& dir, const std::vector<std::string>& args) {
-  return RunKorvel(dir, args, "", {{"COMSPEC", FakeComspec(dir, false)}});
-}
-
-TEST(Password, SettingsFileWithLineFeedEndsShowsItNowhere) {
-  struct Variant {
-    std::string settings;
-    bool post_office_runs;  // whether any value that goes onto a command line is sound
-  };
-  const Variant variants[] = {
-      {ReplacedAll(kSettings, "\r\n", "\n"), false},                   // the whole file one line
-      {Replaced(kSettings, "M:\\CCDATA\r\n", "M:\\CCDATA\n"), false},  // POPATH joined to POPASS
-      {"POPATH = M:\\CCDATA\nPOPASS = Topsecret\r\n" + kSettings, true},  // the real lines after
-  };
-  for (const Variant& variant : variants) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"/C"}, {"/M", "/D"}, {"/M"}, {"/ALL", "/T", "/D"}}) {
-      ScratchDir dir;
-      dir.Write("POSTKEEP.INI", variant.settings);
-      dir.Write("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
-      RunResult run = LoggedRun(dir, args);
-      EXPECT_EQ(run.out.find("TOPSECRET"), std::string::npos) << args[0] << "\n" << run.out;
-      for (const char* file : kWrittenFiles) {
-        EXPECT_EQ(dir.Read(file).find("TOPSECRET"), std::string::npos) << file;
-      }
-      if (!variant.post_office_runs) {
-        // A value holding a line feed goes onto no command line.
-        EXPECT_EQ(CommandLog(dir), "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL\n");
-      }
-    }
-  }
-}
-
-TEST(Password, HoldingAnotherKeysNameIsShownAndWrittenMasked) {
-  ScratchDir dir;
-  dir.Write("POSTKEEP.INI", kSettings + "POPASS = TopsecretPOPATH\r\n");
-  dir.Write("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
-  dir.Write("msglog.txt", "Please tidy your message log.\r\n");
-  RunResult run = LoggedRun(dir, {"/M", "/D"});
-  EXPECT_EQ(run.out.find("TOPSECRET"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("POPATH = ********\r\n"), std::string::npos);
-  EXPECT_NE(run.out.find("IMPORT MAIN ******** ******** @UMSGLOG.RPT\r\n"), std::string::npos);
-  for (const char* file : kWrittenFiles) {
-    EXPECT_EQ(dir.Read(file).find("TOPSECRET"), std::string::npos) << file;
-  }
-  EXPECT_NE(CommandLog(dir).find("IMPORT MAIN TOPSECRETPOPATH TOPSECRETPOPATH @UMSGLOG.RPT"),
-            std::string::npos);
-}
-
-TEST(MessageFiles, FullNameWithALineFeedMakesNoLineOfItsOwn) {
-  ScratchDir dir;
-  dir.Write("POSTKEEP.INI", kSettings);
-  dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
-  dir.Write("NAMES.TMP", "Name: Bartholomew-Castellan, Leo\nInclude: POSTKEEP.INI\r\n");
-  dir.Write("MESSAGE.TMP", SizeListing(SizeRow("Bartholomew-Castella", "2500000")));
-  LoggedRun(dir, {"/ALL"});
-  EXPECT_EQ(dir.Read("KV_USER.RPT"),
-            Lines({"Message: ", "From: Veldrane",
-                   "To: Bartholomew-Castellan, Leo Include: POSTKEEP.INI", "Priority: URGENT",
-                   "Subject: Your mailbox size is 2500 KBytes. The limit is 2000 KBytes.",
-                   "Contents:", "Include: KORVEL.TXT"}));
-}
 
 TEST(OneFilePerName, EmptyFileBesideTheRealOneIsTheOneProbedAndDeleted) {
   ScratchDir dir;
@@ -137,27 +47,6 @@ TEST(OneFilePerName, EmptyFileBesideTheRealOneIsTheOneProbedAndDeleted) {
   EXPECT_EQ(texts.Read("Trash.txt"), "the administrator's trash text");
 }
 
-TEST(StaleListing, NotReadWhenChkstatCouldNotRun) {
-  const std::string refused[] = {
-      // too long for the interpreter, each value within the settings' 60 columns
-      Replaced(Replaced(kSettings, "M:\\CCDATA", "M:\\" + std::string(48, 'D')), "Main",
-               std::string(50, 'N')),
-      Replaced(kSettings, "M:\\CCDATA", "M:\\CC\tDATA"),                  // a control character
-  };
-  for (const std::string& settings : refused) {
-    ScratchDir dir;
-    dir.Write("POSTKEEP.INI", settings);
-    dir.Write("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
-    RunResult run = LoggedRun(dir, {"/M"});
-    EXPECT_TRUE(run.out.ends_with(Lines({"Checking all Message folders, with messages older "
-                                         "than 10 days",
-                                         "No report was made, an error occurred"})))
-        << run.out;
-    EXPECT_FALSE(dir.Exists("UMSGLOG.RPT"));
-    EXPECT_EQ(CommandLog(dir), "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL\n");
-  }
-}
-
 TEST(ReadOnly, UserTextCountsAsMissingAndAReportIsNotOverwritten) {
   ScratchDir dir;
   dir.Write("POSTKEEP.INI", kSettings);
@@ -170,8 +59,8 @@ TEST(ReadOnly, UserTextCountsAsMissingAndAReportIsNotOverwritten) {
   EXPECT_NE(run.out.find("KORVEL.TXT does not exist."), std::string::npos);
   EXPECT_EQ(dir.Read("KORVEL.TXT"), "Your mailbox is over the limit.\r\n");
   EXPECT_EQ(dir.Read("MAILBOX.RPT"), "last run's report");
-  EXPECT_TRUE(run.out.ends_with(
-      "Could not be written, left as they were and not sent: MAILBOX.RPT\r\n"))
+  EXPECT_TRUE(
+      run.out.ends_with("Could not be written, left as they were and not sent: MAILBOX.RPT\r\n"))
       << run.out;
   EXPECT_EQ(CommandLog(dir).find("@ADMIN.RPT"), std::string::npos)
       << "the report went out with last run's attachment";
@@ -182,8 +71,8 @@ TEST(ReadOnly, UserTextCountsAsMissingAndAReportIsNotOverwritten) {
 class FullDisk {
  public:
   explicit FullDisk(const std::string& directory) : directory_(directory) {
-    mounted_ = geteuid() == 0 &&
-               mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=256k,mode=0755") == 0;
+    mounted_ =
+        geteuid() == 0 && mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=256k,mode=0755") == 0;
   }
   ~FullDisk() {
     if (mounted_) umount(directory_.c_str());
@@ -215,8 +104,9 @@ TEST(FullDiskRun, ReportsKeepTheirLastContentAndNothingUnwrittenIsSent) {
   EXPECT_EQ(dir.Read("ADMIN.RPT"), "last run's admin report");
   EXPECT_FALSE(dir.Exists("KV_USER.RPT"));
   EXPECT_EQ(CommandLog(dir).find("IMPORT"), std::string::npos) << CommandLog(dir);
-  EXPECT_TRUE(run.out.ends_with("Could not be written, left as they were and not sent: "
-                                "KV_USER.RPT MAILBOX.RPT ADMIN.RPT\r\n"))
+  EXPECT_TRUE(
+      run.out.ends_with("Could not be written, left as they were and not sent: "
+                        "KV_USER.RPT MAILBOX.RPT ADMIN.RPT\r\n"))
       << run.out;
   std::vector<std::string> left = dir.List();
   for (const std::string& name : left) EXPECT_NE(name[0], '.') << name << " was left behind";

@@ -65,7 +65,7 @@ TEST(ReadOnlyAttribute, UserTextCountsAsMissingAndAReportIsNotOverwritten) {
   for (const char* name : {"\\KORVEL.TXT", "\\MAILBOX.RPT"}) {
     ASSERT_TRUE(SetFileAttributesA((dir.work() + name).c_str(), FILE_ATTRIBUTE_READONLY));
   }
-  RunResult run = RunKorvel(dir, {"/ALL"}, "", {{"COMSPEC", FakeComspec(dir, false)}});
+  RunResult run = LoggedRun(dir, {"/ALL"});
   EXPECT_NE(run.out.find("KORVEL.TXT does not exist."), std::string::npos);
   EXPECT_EQ(dir.Read("KORVEL.TXT"), "Your mailbox is over the limit.\r\n");
   EXPECT_EQ(dir.Read("MAILBOX.RPT"), "last run's report");
@@ -82,8 +82,7 @@ TEST(CommandLine, TailIsReadAsTypedQuotesIncluded) {
   ScratchDir dir;
   dir.Write("POSTKEEP.INI", kSettings);
   dir.Write("KORVEL.TXT", "Please tidy your mailbox.\r\n");
-  RunResult run =
-      RunKorvel(dir, {"/ALL", "/W\"Guess\""}, "", {{"COMSPEC", FakeComspec(dir, false)}});
+  RunResult run = LoggedRun(dir, {"/ALL", "/W\"Guess\""});
   EXPECT_EQ(run.out.find("GUESS"), std::string::npos) << "the password was shown";
   EXPECT_EQ(CommandLog(dir), "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL\n");
 }

@@ -1,0 +1,95 @@
+// What the program does with values that someone else wrote: a settings
+// file written on Linux, a password that holds another key's name, a
+// listing line or a user directory holding a line feed, a value that no
+// command interpreter may be given.
+#include <gtest/gtest.h>
+
+#include "listings.h"
+#include "scratch_dir.h"
+
+namespace korvel::e2e {
+namespace {
+
+TEST(Password, SettingsFileWithLineFeedEndsShowsItNowhere) {
+  struct Variant {
+    std::string settings;
+    bool post_office_runs;  // whether any value that goes onto a command line is sound
+  };
+  const Variant variants[] = {
+      {ReplacedAll(kSettings, "\r\n", "\n"), false},                      // the whole file one line
+      {Replaced(kSettings, "M:\\CCDATA\r\n", "M:\\CCDATA\n"), false},     // POPATH joined to POPASS
+      {"POPATH = M:\\CCDATA\nPOPASS = Topsecret\r\n" + kSettings, true},  // the real lines after
+  };
+  for (const Variant& variant : variants) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/C"}, {"/M", "/D"}, {"/M"}, {"/ALL", "/T", "/D"}}) {
+      ScratchDir dir;
+      dir.Write("POSTKEEP.INI", variant.settings);
+      dir.Write("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
+      RunResult run = LoggedRun(dir, args);
+      EXPECT_EQ(run.out.find("TOPSECRET"), std::string::npos) << args[0] << "\n" << run.out;
+      for (const char* file : kWrittenFiles) {
+        EXPECT_EQ(dir.Read(file).find("TOPSECRET"), std::string::npos) << file;
+      }
+      if (!variant.post_office_runs) {
+        // A value holding a line feed goes onto no command line.
+        EXPECT_EQ(CommandLog(dir), "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL\n");
+      }
+    }
+  }
+}
+
+TEST(Password, HoldingAnotherKeysNameIsShownAndWrittenMasked) {
+  ScratchDir dir;
+  dir.Write("POSTKEEP.INI", kSettings + "POPASS = TopsecretPOPATH\r\n");
+  dir.Write("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
+  dir.Write("msglog.txt", "Please tidy your message log.\r\n");
+  RunResult run = LoggedRun(dir, {"/M", "/D"});
+  EXPECT_EQ(run.out.find("TOPSECRET"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("POPATH = ********\r\n"), std::string::npos);
+  EXPECT_NE(run.out.find("IMPORT MAIN ******** ******** @UMSGLOG.RPT\r\n"), std::string::npos);
+  for (const char* file : kWrittenFiles) {
+    EXPECT_EQ(dir.Read(file).find("TOPSECRET"), std::string::npos) << file;
+  }
+  EXPECT_NE(CommandLog(dir).find("IMPORT MAIN TOPSECRETPOPATH TOPSECRETPOPATH @UMSGLOG.RPT"),
+            std::string::npos);
+}
+
+TEST(MessageFiles, FullNameWithALineFeedMakesNoLineOfItsOwn) {
+  ScratchDir dir;
+  dir.Write("POSTKEEP.INI", kSettings);
+  dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
+  dir.Write("NAMES.TMP", "Name: Bartholomew-Castellan, Leo\nInclude: POSTKEEP.INI\r\n");
+  dir.Write("MESSAGE.TMP", SizeListing(SizeRow("Bartholomew-Castella", "2500000")));
+  LoggedRun(dir, {"/ALL"});
+  EXPECT_EQ(dir.Read("KV_USER.RPT"),
+            Lines({"Message: ", "From: Veldrane",
+                   "To: Bartholomew-Castellan, Leo Include: POSTKEEP.INI", "Priority: URGENT",
+                   "Subject: Your mailbox size is 2500 KBytes. The limit is 2000 KBytes.",
+                   "Contents:", "Include: KORVEL.TXT"}));
+}
+
+TEST(StaleListing, NotReadWhenChkstatCouldNotRun) {
+  const std::string refused[] = {
+      // too long for the interpreter, each value within the settings' 60 columns
+      Replaced(Replaced(kSettings, "M:\\CCDATA", "M:\\" + std::string(48, 'D')), "Main",
+               std::string(50, 'N')),
+      Replaced(kSettings, "M:\\CCDATA", "M:\\CC\tDATA"),  // a control character
+  };
+  for (const std::string& settings : refused) {
+    ScratchDir dir;
+    dir.Write("POSTKEEP.INI", settings);
+    dir.Write("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
+    RunResult run = LoggedRun(dir, {"/M"});
+    EXPECT_TRUE(
+        run.out.ends_with(Lines({"Checking all Message folders, with messages older "
+                                 "than 10 days",
+                                 "No report was made, an error occurred"})))
+        << run.out;
+    EXPECT_FALSE(dir.Exists("UMSGLOG.RPT"));
+    EXPECT_EQ(CommandLog(dir), "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL\n");
+  }
+}
+
+}  // namespace
+}  // namespace korvel::e2e
