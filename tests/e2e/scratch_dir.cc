@@ -65,6 +65,11 @@ bool ScratchDir::Exists(const std::string& name) const {
   return fs::exists(fs::path(work()) / name, error);
 }
 
+void ScratchDir::MakeReadOnly(const std::string& name) const {
+  fs::permissions(fs::path(work()) / name,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
 std::vector<std::string> ScratchDir::List() const {
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(work())) {

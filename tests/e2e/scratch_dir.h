@@ -22,6 +22,8 @@ class ScratchDir {
   void Write(const std::string& name, const std::string& content) const;  // in work/
   std::string Read(const std::string& name) const;                        // "" when missing
   bool Exists(const std::string& name) const;
+  // Takes the write permission away, as DOS's read-only attribute does.
+  void MakeReadOnly(const std::string& name) const;
   // Names in work/, sorted.
   std::vector<std::string> List() const;
   // An executable script in bin/ (or wherever `path` points): a shell

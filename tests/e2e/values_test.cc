@@ -1,7 +1,7 @@
-// What the program does with values that someone else wrote: a settings
-// file written on Linux, a password that holds another key's name, a
-// listing line or a user directory holding a line feed, a value that no
-// command interpreter may be given.
+// What the program does with what someone else wrote: a settings file
+// written on Linux, a password that holds another key's name, a user
+// directory holding a line feed, a value that no command interpreter may
+// be given, files it may not write (mode 0444; the read-only attribute).
 #include <gtest/gtest.h>
 
 #include "listings.h"
@@ -89,6 +89,25 @@ TEST(StaleListing, NotReadWhenChkstatCouldNotRun) {
     EXPECT_FALSE(dir.Exists("UMSGLOG.RPT"));
     EXPECT_EQ(CommandLog(dir), "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL\n");
   }
+}
+
+TEST(ReadOnly, UserTextCountsAsMissingAndAReportIsNotOverwritten) {
+  ScratchDir dir;
+  dir.Write("POSTKEEP.INI", kSettings);
+  dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
+  dir.Write("MAILBOX.RPT", "last run's report");
+  dir.Write("MESSAGE.TMP", SizeListing(SizeRow("Merriman, Pat", "2500000")));
+  dir.MakeReadOnly("KORVEL.TXT");
+  dir.MakeReadOnly("MAILBOX.RPT");
+  RunResult run = LoggedRun(dir, {"/ALL"});
+  EXPECT_NE(run.out.find("KORVEL.TXT does not exist."), std::string::npos);
+  EXPECT_EQ(dir.Read("KORVEL.TXT"), "Your mailbox is over the limit.\r\n");
+  EXPECT_EQ(dir.Read("MAILBOX.RPT"), "last run's report");
+  EXPECT_TRUE(
+      run.out.ends_with("Could not be written, left as they were and not sent: MAILBOX.RPT\r\n"))
+      << run.out;
+  EXPECT_EQ(CommandLog(dir).find("@ADMIN.RPT"), std::string::npos)
+      << "the report went out with last run's attachment";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What the program does with conditions that a POSIX machine hands it:
-// files that differ only in case, a full or read-only disk, pipes in place
-// of files, closed descriptors, a signal during the key wait.
+// files that differ only in case, a full disk, pipes in place of files,
+// closed descriptors, a signal during the key wait.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -45,25 +45,6 @@ TEST(OneFilePerName, EmptyFileBesideTheRealOneIsTheOneProbedAndDeleted) {
   EXPECT_FALSE(texts.Exists("TRASH.TXT"));
   EXPECT_EQ(texts.Read("korvel.txt"), "the administrator's text");
   EXPECT_EQ(texts.Read("Trash.txt"), "the administrator's trash text");
-}
-
-TEST(ReadOnly, UserTextCountsAsMissingAndAReportIsNotOverwritten) {
-  ScratchDir dir;
-  dir.Write("POSTKEEP.INI", kSettings);
-  dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
-  dir.Write("MAILBOX.RPT", "last run's report");
-  dir.Write("MESSAGE.TMP", SizeListing(SizeRow("Merriman, Pat", "2500000")));
-  chmod((dir.work() + "/KORVEL.TXT").c_str(), 0444);
-  chmod((dir.work() + "/MAILBOX.RPT").c_str(), 0444);
-  RunResult run = LoggedRun(dir, {"/ALL"});
-  EXPECT_NE(run.out.find("KORVEL.TXT does not exist."), std::string::npos);
-  EXPECT_EQ(dir.Read("KORVEL.TXT"), "Your mailbox is over the limit.\r\n");
-  EXPECT_EQ(dir.Read("MAILBOX.RPT"), "last run's report");
-  EXPECT_TRUE(
-      run.out.ends_with("Could not be written, left as they were and not sent: MAILBOX.RPT\r\n"))
-      << run.out;
-  EXPECT_EQ(CommandLog(dir).find("@ADMIN.RPT"), std::string::npos)
-      << "the report went out with last run's attachment";
 }
 
 // A small tmpfs over the working directory, filled up once the run's

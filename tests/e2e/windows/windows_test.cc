@@ -1,5 +1,5 @@
-// What only Windows has: its own cmd.exe as COMSPEC, the read-only
-// attribute, a raw command line, and korvel-cmd starting programs and batch
+// What only Windows has: its own cmd.exe as COMSPEC, a raw command line,
+// missing standard handles, and korvel-cmd starting programs and batch
 // files as Windows does.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -54,25 +54,6 @@ TEST(SystemInterpreter, UnknownProgramIsReportedInItsOwnWords) {
   RunResult system = e2e::Run(dir, SystemInterpreter(), {"/C", "NOSUCH MAIN"});
   EXPECT_NE(system.err.find("NOSUCH"), std::string::npos) << "cmd.exe words it otherwise";
   EXPECT_NE(system.status, 0);
-}
-
-TEST(ReadOnlyAttribute, UserTextCountsAsMissingAndAReportIsNotOverwritten) {
-  ScratchDir dir;
-  dir.Write("POSTKEEP.INI", kSettings);
-  dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
-  dir.Write("MAILBOX.RPT", "last run's report");
-  dir.Write("MESSAGE.TMP", SizeListing(SizeRow("Merriman, Pat", "2500000")));
-  for (const char* name : {"\\KORVEL.TXT", "\\MAILBOX.RPT"}) {
-    ASSERT_TRUE(SetFileAttributesA((dir.work() + name).c_str(), FILE_ATTRIBUTE_READONLY));
-  }
-  RunResult run = LoggedRun(dir, {"/ALL"});
-  EXPECT_NE(run.out.find("KORVEL.TXT does not exist."), std::string::npos);
-  EXPECT_EQ(dir.Read("KORVEL.TXT"), "Your mailbox is over the limit.\r\n");
-  EXPECT_EQ(dir.Read("MAILBOX.RPT"), "last run's report");
-  EXPECT_TRUE(
-      run.out.ends_with("Could not be written, left as they were and not sent: MAILBOX.RPT\r\n"))
-      << run.out;
-  EXPECT_EQ(CommandLog(dir).find("@ADMIN.RPT"), std::string::npos);
 }
 
 // The quotes reach the password as typed, as DOS passed them (the C
