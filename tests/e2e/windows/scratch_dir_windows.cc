@@ -129,7 +129,7 @@ Environment StandInPath() {
 // .cfg and hands the line to the interpreter named in the second, if any.
 std::string FakeComspec(const ScratchDir& dir, bool carry_out) {
   std::string helper = dir.bin() + "\\fake-comspec.exe";
-  std::filesystem::copy_file(NativePath(KORVEL_FAKE_COMSPEC), helper,
+  std::filesystem::copy_file(NativePath(KORVEL_LOGGING_INTERPRETER), helper,
                              std::filesystem::copy_options::overwrite_existing);
   std::string interpreter = carry_out ? Utf8(SystemDirectory() + L"\\cmd.exe") : "";
   Spit(dir.bin() + "\\fake-comspec.cfg", dir.bin() + "\\commands.log\n" + interpreter + "\n");
