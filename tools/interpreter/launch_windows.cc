@@ -51,11 +51,7 @@ bool RedirectOutput(FileSystem& files, const std::string& target) {
 }
 
 std::vector<std::string> PathDirectories() {
-  DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
-  std::wstring path(size, L'\0');
-  DWORD length = size == 0 ? 0 : GetEnvironmentVariableW(L"PATH", path.data(), size);
-  path.resize(length < size ? length : 0);
-  return SplitList(Narrow(path), ';');
+  return SplitList(Narrow(EnvironmentVariable(L"PATH")), ';');
 }
 
 bool IsRunnable(const std::string& full_name) {

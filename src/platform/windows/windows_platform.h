@@ -119,6 +119,9 @@ class WindowsClock : public Clock {
 // GetLastError set when it could not be started.
 long RunAndWait(const std::wstring& program, std::wstring command_line);
 
+// The value of an environment variable; "" when it is unset.
+std::wstring EnvironmentVariable(const wchar_t* name);
+
 // What follows the program's name on a Windows command line, the blanks
 // after the name skipped: the name ends at its closing quote when it
 // starts with one, else at the first blank or tab, as the C runtime reads

@@ -61,15 +61,7 @@ WindowsProcessRunner::WindowsProcessRunner(std::wstring fallback_interpreter)
     : fallback_interpreter_(std::move(fallback_interpreter)) {}
 
 ErrorCode WindowsProcessRunner::Run(std::string_view command_line) {
-  std::wstring interpreter(MAX_PATH, L'\0');
-  DWORD length = GetEnvironmentVariableW(L"COMSPEC", interpreter.data(),
-                                         static_cast<DWORD>(interpreter.size()));
-  if (length >= interpreter.size()) {
-    interpreter.resize(length);
-    length = GetEnvironmentVariableW(L"COMSPEC", interpreter.data(),
-                                     static_cast<DWORD>(interpreter.size()));
-  }
-  interpreter.resize(length < interpreter.size() ? length : 0);
+  std::wstring interpreter = EnvironmentVariable(L"COMSPEC");
   if (interpreter.empty()) interpreter = fallback_interpreter_;
   if (RunAndWait(interpreter, L"\"" + interpreter + L"\" /C " + Wide(command_line)) >= 0) {
     return ErrorCode::kNone;

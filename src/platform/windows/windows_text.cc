@@ -34,6 +34,14 @@ std::wstring FromUtf8(std::string_view utf8) {
   return out;
 }
 
+std::wstring EnvironmentVariable(const wchar_t* name) {
+  DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  std::wstring value(size, L'\0');
+  DWORD length = size == 0 ? 0 : GetEnvironmentVariableW(name, value.data(), size);
+  value.resize(length < size ? length : 0);
+  return value;
+}
+
 std::wstring_view CommandTail(std::wstring_view command_line) {
   std::size_t at = 0;
   if (!command_line.empty() && command_line[0] == L'"') {

@@ -23,12 +23,6 @@ std::string SystemPath() {
   return Narrow(system) + ";" + Narrow(windows);
 }
 
-std::wstring Variable(const wchar_t* name) {
-  wchar_t value[32768];
-  DWORD length = GetEnvironmentVariableW(name, value, 32768);
-  return std::wstring(value, length < 32768 ? length : 0);
-}
-
 HANDLE OpenInherited(const std::string& path, bool write) {
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   HANDLE file = CreateFileW(Wide(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
@@ -64,10 +58,11 @@ RunResult Run(const ScratchDir& dir, const std::string& program,
   HANDLE standard[3] = {OpenInherited(in_path, false), OpenInherited(out_path, true),
                         OpenInherited(err_path, true)};
 
-  std::vector<std::string> variables{
-      "PATH=" + dir.bin() + ";" + SystemPath(), "SystemRoot=" + Narrow(Variable(L"SystemRoot")),
-      "windir=" + Narrow(Variable(L"windir")), "TEMP=" + Narrow(Variable(L"TEMP")),
-      "TMP=" + Narrow(Variable(L"TMP"))};
+  std::vector<std::string> variables{"PATH=" + dir.bin() + ";" + SystemPath(),
+                                     "SystemRoot=" + Narrow(EnvironmentVariable(L"SystemRoot")),
+                                     "windir=" + Narrow(EnvironmentVariable(L"windir")),
+                                     "TEMP=" + Narrow(EnvironmentVariable(L"TEMP")),
+                                     "TMP=" + Narrow(EnvironmentVariable(L"TMP"))};
   for (const auto& [name, value] : environment) {
     if (name == "PATH") {
       variables[0] = "PATH=" + dir.bin() + ";" + value;
