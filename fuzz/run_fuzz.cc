@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (command.ends_with("> MSGLOG.TMP")) fake.files.Put("MSGLOG.TMP", msglog_listing);
     if (command.ends_with("> trashLOG.TMP")) fake.files.Put("trashLOG.TMP", trash_listing);
     if (command.find("@NAMES.TMP") != std::string::npos) fake.files.Put("NAMES.TMP", names);
+    return 0;
   };
 
   Runtime rt(fake.platform);

@@ -1,5 +1,6 @@
 #include "checks/aged_folder_check.h"
 
+#include "platform/dos_names.h"
 #include "postoffice/import_message.h"
 #include "postoffice/run_tool.h"
 #include "postoffice/tool_command.h"
@@ -12,7 +13,9 @@
 namespace korvel {
 
 const AgedCheckVariant kMessageLogCheck{
+    "Message Log check",
     &Settings::MsgLogDays,
+    &Settings::MaskedValues::MsgLogDays,
     "MSGLOG",
     " > MSGLOG.TMP",
     false,
@@ -42,7 +45,9 @@ const AgedCheckVariant kMessageLogCheck{
 };
 
 const AgedCheckVariant kTrashFolderCheck{
+    "Trash check",
     &Settings::TrashDays,
+    &Settings::MaskedValues::TrashDays,
     "TRASHFOLD",
     " > trashLOG.TMP",
     true,
@@ -94,12 +99,17 @@ ListingColumns FindListingColumns(Runtime& rt, const std::string& header) {
   return columns;
 }
 
+// The days text as it may be shown or written.
+std::string_view ShownDays(const Settings& s, const AgedCheckVariant& v) {
+  return Shown(s.*v.days, s.Masked.*v.masked_days);
+}
+
 void SendAgedAdminReport(Runtime& rt, const Settings& s, const AgedCheckVariant& v,
                          std::int64_t user_count) {
   std::string subject;
   rt.Do([&] {
     subject = Join({"Subject: ", FormatNumber(user_count), " user(s) have messages over ",
-                    MaskPassword(s, TrimRight(TrimLeft(s.*v.days))), v.admin_subject_end});
+                    TrimRight(TrimLeft(ShownDays(s, v))), v.admin_subject_end});
   });
   WriteAdminReport(
       rt, "admin.rpt", s,
@@ -124,7 +134,7 @@ void SendAgedAdminReport(Runtime& rt, const Settings& s, const AgedCheckVariant&
 void WarnUser(Runtime& rt, const Settings& s, const AgedCheckVariant& v, int report,
               const std::string& user_name, std::int64_t count, bool user_text_missing,
               bool admin_only) {
-  const std::string days = MaskPassword(s, s.*v.days);
+  const std::string_view days = ShownDays(s, v);
   std::string subject;
   rt.Do([&] {
     subject =
@@ -151,16 +161,21 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, 
   Console& console = rt.console;
   const std::string& days = s.*v.days;
   ToolCommand command;
+  const std::string_view specials = rt.platform.processes.Specials();
   rt.Do([&] {
-    RequirePlainValue(days);
+    RequirePlainValue(days, specials);
     std::string tail = Join({" MESSAGES/", v.folder_option, "/DAYS/", days});
-    std::string shown = Join({" MESSAGES/", v.folder_option, "/DAYS/", MaskPassword(s, days)});
+    std::string shown = Join({" MESSAGES/", v.folder_option, "/DAYS/", ShownDays(s, v)});
     command =
-        MakeToolCommand(s, "CHKSTAT", tail + std::string(v.redirection),
+        MakeToolCommand(s, specials, "CHKSTAT", tail + std::string(v.redirection),
                         v.display_shows_redirection ? shown + std::string(v.redirection) : shown);
   });
   console.TracePrint(command.Display);
-  const bool listed = rt.Do([&] { RunTool(rt, command.Command); });
+  const bool listed = MakeListing(rt, command, v.listing, v.check_name);
+  const std::string listing_name = DosUpper(v.listing);
+  auto note = [&](std::string_view why) {
+    rt.undone.Add(Join({v.check_name, ": ", listing_name, why}));
+  };
 
   int listing = 0, report = 0;
   // Whatever ends the check, its files are closed.
@@ -170,8 +185,10 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, 
   };
   rt.Do([&] { listing = rt.files.FreeChannel(); });
   // A listing that CHKSTAT did not write now is last run's: not read.
-  if (listed) rt.Do([&] { rt.files.OpenRead(v.listing, listing); });
+  const bool opened = listed && rt.Do([&] { rt.files.OpenRead(v.listing, listing); });
+  if (listed && !opened) note(" cannot be read");
   if (v.empty_listing_tested && rt.Test([&] { return rt.files.FileLength(listing) == 0; })) {
+    if (opened) note(" is empty");
     console.PrintLine(v.no_report_line);
     return end_check();
   }
@@ -187,11 +204,12 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, 
   }
   const ListingColumns columns = FindListingColumns(rt, line);
   if (rt.Test([&] { return rt.files.AtEnd(listing); })) {
+    if (opened) note(header_found ? " ends at its header line" : " holds no header line");
     console.PrintLine(v.no_report_line);
     return end_check();
   }
 
-  const bool user_text_missing = v.probe_user_text(rt, MaskPassword(s, days));
+  const bool user_text_missing = v.probe_user_text(rt, ShownDays(s, v));
   for (int i = 0; i < v.lines_after_header; ++i) {
     rt.Do([&] { rt.files.ReadLine(listing, line); });
   }
@@ -209,14 +227,16 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, 
       SendAgedAdminReport(rt, s, v, user_count);
       return end_check();
     }
-    if (rt.Test([&] { return rt.files.AtEnd(listing); })) return end_check();
-    rt.Do([&] { user_name = TrimRight(TrimLeft(SliceText(line, 1, 20))); });
-    bool ambiguous = false;
-    if (user_name.size() >= 20) {
-      FullName full = directory.Resolve(rt, user_name);
-      ambiguous = full.ambiguous;
-      user_name = full.name;
+    if (rt.Test([&] { return rt.files.AtEnd(listing); })) {
+      note(" ends before its Subtotal line");
+      return end_check();
     }
+    std::string name_columns;
+    rt.Do([&] { name_columns = SliceText(line, 1, 20); });
+    user_name = TrimRight(TrimLeft(name_columns));
+    FullName full = directory.ResolveListed(rt, name_columns, user_name);
+    const bool ambiguous = full.ambiguous;
+    user_name = full.name;
     // Counts are held wide, so that the true figure is shown; one that
     // cannot be read at all is this row's 0, never the last row's.
     count = 0;

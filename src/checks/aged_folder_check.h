@@ -14,7 +14,9 @@ namespace korvel {
 // Everything in which the message-log check and the trash-folder check
 // differ; the procedure, AgedFolderCheck, is one.
 struct AgedCheckVariant {
+  std::string_view check_name;     // as the run's last line names the check
   std::string Settings::*days;     // the days text, as loaded
+  bool Settings::MaskedValues::*masked_days;
   std::string_view folder_option;  // in "MESSAGES/<option>/DAYS/<days>"
   std::string_view redirection;    // of the CHKSTAT command
   bool display_shows_redirection;
@@ -51,8 +53,10 @@ extern const AgedCheckVariant kTrashFolderCheck;
 // under "/ADMIN") and listed in the report file, and when the listing ends
 // with its "Subtotal" line the administrators get the report. A listing
 // that is empty, cannot be read or has no header line gives the no-report
-// line and nothing else, and so does one that CHKSTAT could not be run
-// for. Counts of old messages and of users are held in 64 bits.
+// line and nothing else, and so does one that this run's CHKSTAT did not
+// write. Such a listing, and one that ends before its "Subtotal" line, is
+// noted for the run's last line. Counts of old messages and of users are
+// held in 64 bits.
 void AgedFolderCheck(Runtime& rt, const Settings& settings, const AgedCheckVariant& variant,
                      bool admin_only);
 void CheckMessageLog(Runtime& rt, const Settings& settings, bool admin_only);

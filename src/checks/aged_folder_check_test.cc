@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos_names.h"
 #include "postoffice/test_post_office.h"
 #include "text/test_support.h"
 
@@ -38,6 +39,10 @@ struct AgedCheck : ::testing::Test {
     run.fake.files.Put("msglog.txt", "Please tidy your message log.");
     run.fake.files.Put("Trash.txt", "Please empty your trash.");
   }
+  // The listing that this run's CHKSTAT writes, through the redirection.
+  void Lists(const std::string& name, std::string listing) {
+    run.fake.processes.outputs[DosUpper(name)] = std::move(listing);
+  }
   std::vector<std::string> Imports() const {
     std::vector<std::string> files;
     for (const std::string& command : run.fake.processes.commands) {
@@ -52,7 +57,7 @@ struct AgedCheck : ::testing::Test {
 
 TEST_F(AgedCheck, MessageLogUsersAreWarnedListedAndReported) {
   run.fake.files.Put("NAMES.TMP", "Name: Castellan, Leopold Ambrose Frederick\r\n");
-  run.fake.files.Put("MSGLOG.TMP",
+  Lists("MSGLOG.TMP",
                      Listing(3, {Row("PAT MERRIMAN", 3), Row("IDLE USER", 0),
                                  Row("Castellan, Leopold Ambrose", 12), Row("Subtotal", 15)}));
   CheckMessageLog(run.rt, settings, false);
@@ -91,7 +96,7 @@ TEST_F(AgedCheck, MessageLogUsersAreWarnedListedAndReported) {
 
 TEST_F(AgedCheck, TrashUsersAreWarnedAndTheReportAnnouncedAfterItsDisplay) {
   run.rt.console.debug_mode = true;
-  run.fake.files.Put("trashLOG.TMP", Listing(2, {Row("PAT", 32), Row("Subtotal", 32)}));
+  Lists("trashLOG.TMP", Listing(2, {Row("PAT", 32), Row("Subtotal", 32)}));
   CheckTrashFolders(run.rt, settings, false);
   const std::string user = "IMPORT MAIN ******** M:\\CCDATA @TRSHLOG.RPT";
   EXPECT_EQ(
@@ -119,14 +124,14 @@ TEST_F(AgedCheck, FirstLineIsNeverTheHeader) {
   std::string listing = kHeader + "\r\n" + Row("NOT A ROW", 5) + "\r\n" + kHeader +
                         "\r\n-----\r\n" + Row("ROW", 4) + "\r\n" + Row("Subtotal", 4) +
                         "\r\nlast\r\n";
-  run.fake.files.Put("trashLOG.TMP", listing);
+  Lists("trashLOG.TMP", listing);
   CheckTrashFolders(run.rt, settings, false);
   EXPECT_EQ(Imports(), (std::vector<std::string>{"@TRSHLOG.RPT > NUL", "@ADMIN.RPT > NUL"}));
   EXPECT_NE(run.fake.files.Contents("TRSHLOG.RPT").find("To: ROW\r\n"), std::string::npos);
 }
 
 TEST_F(AgedCheck, SubtotalAsTheFirstRowReportsNoUsers) {
-  run.fake.files.Put("MSGLOG.TMP", Listing(3, {Row("Subtotal", 0)}));
+  Lists("MSGLOG.TMP", Listing(3, {Row("Subtotal", 0)}));
   CheckMessageLog(run.rt, settings, false);
   EXPECT_EQ(run.fake.files.Contents("Msglog.rpt"),
             Lines({"MailBox Name                 Messages out of Date"}));
@@ -137,7 +142,7 @@ TEST_F(AgedCheck, SubtotalAsTheFirstRowReportsNoUsers) {
 TEST_F(AgedCheck, ListingWithoutSubtotalWarnsUsersButSendsNoReport) {
   std::string listing = "first\r\n" + kHeader + "\r\n--\r\n--\r\n" + Row("FIRST", 1) + "\r\n" +
                         Row("LAST EXAMINED", 2) + "\r\n" + Row("LAST LINE", 9) + "\r\n";
-  run.fake.files.Put("MSGLOG.TMP", listing);
+  Lists("MSGLOG.TMP", listing);
   CheckMessageLog(run.rt, settings, false);
   EXPECT_EQ(Imports(), (std::vector<std::string>{"@UMSGLOG.RPT > NUL", "@UMSGLOG.RPT > NUL"}));
   EXPECT_NE(run.fake.files.Contents("UMSGLOG.RPT").find("To: LAST EXAMINED"), std::string::npos);
@@ -175,8 +180,8 @@ TEST_F(AgedCheck, ListingsThatGiveNoReport) {
   for (const Row& row : rows) {
     TestRun fresh;
     if (row.listing) {
-      fresh.fake.files.Put(row.variant == &kMessageLogCheck ? "MSGLOG.TMP" : "TRASHLOG.TMP",
-                           *row.listing);
+      fresh.fake.processes.outputs[row.variant == &kMessageLogCheck ? "MSGLOG.TMP"
+                                                                    : "TRASHLOG.TMP"] = *row.listing;
     }
     AgedFolderCheck(fresh.rt, settings, *row.variant, false);
     EXPECT_EQ(fresh.output(), row.output) << row.what;
@@ -189,7 +194,7 @@ TEST_F(AgedCheck, ListingsThatGiveNoReport) {
 }
 
 TEST_F(AgedCheck, AdminOnlyStillWritesAndAnnouncesEachWarning) {
-  run.fake.files.Put("MSGLOG.TMP", Listing(3, {Row("ONE", 1), Row("TWO", 2), Row("Subtotal", 3)}));
+  Lists("MSGLOG.TMP", Listing(3, {Row("ONE", 1), Row("TWO", 2), Row("Subtotal", 3)}));
   CheckMessageLog(run.rt, settings, true);
   EXPECT_EQ(Imports(), std::vector<std::string>{"@ADMIN.RPT > NUL"});
   EXPECT_EQ(run.output(),
@@ -201,7 +206,7 @@ TEST_F(AgedCheck, AdminOnlyStillWritesAndAnnouncesEachWarning) {
 
 TEST_F(AgedCheck, MissingUserTextIsReportedAfterTheHeaderAndMarksEveryWarning) {
   run.fake.files.Put("msglog.txt", "");
-  run.fake.files.Put("MSGLOG.TMP", Listing(3, {Row("ONE", 1), Row("Subtotal", 1)}));
+  Lists("MSGLOG.TMP", Listing(3, {Row("ONE", 1), Row("Subtotal", 1)}));
   CheckMessageLog(run.rt, settings, true);
   EXPECT_TRUE(run.output().starts_with(
       Lines({"Now processing Msglog.tmp.......",
@@ -222,7 +227,7 @@ TEST_F(AgedCheck, DaysThatWouldRedirectTheCommandRunNothing) {
 TEST_F(AgedCheck, EachRowsCountIsItsOwnAndHeldWhole) {
   std::string unreadable = Row("UNREADABLE", 1);
   unreadable.replace(unreadable.size() - 6, 6, "1E400 ");
-  run.fake.files.Put("trashlog.tmp", Listing(2, {Row("THREE", 3), Row("FORTY THOUSAND", 40000),
+  Lists("trashlog.tmp", Listing(2, {Row("THREE", 3), Row("FORTY THOUSAND", 40000),
                                                  unreadable, "Subtotal"}));
   CheckTrashFolders(run.rt, settings, false);
   EXPECT_NE(run.fake.files.Contents("TRSHLOG.RPT")
@@ -245,17 +250,30 @@ TEST_F(AgedCheck, ListingOfAnEarlierRunIsNotReadWhenChkstatCouldNotRun) {
   EXPECT_EQ(run.fake.files.OpenHandles(), 0);
 }
 
-TEST_F(AgedCheck, PasswordInsideTheDaysIsShownAndWrittenMasked) {
-  settings.MsgLogDays = "10SECRET";
-  run.rt.console.debug_mode = true;
-  run.fake.files.Put("msglog.txt", "");
-  run.fake.files.Put("Msglog.tmp", Listing(3, {Row("USER", 5), "Subtotal"}));
-  CheckMessageLog(run.rt, settings, false);
-  EXPECT_NE(run.fake.processes.commands[0].find("/DAYS/10SECRET > MSGLOG.TMP"), std::string::npos);
-  EXPECT_EQ(run.output().find("SECRET"), std::string::npos) << run.output();
-  EXPECT_NE(run.output().find("/DAYS/10********"), std::string::npos);
-  for (std::string_view file : {"UMSGLOG.RPT", "ADMIN.RPT", "Msglog.rpt"}) {
-    EXPECT_EQ(run.fake.files.Contents(file).find("SECRET"), std::string::npos) << file;
+// Days read from a line that holds POPASS may hold the password; days
+// that merely contain its text came from their own line.
+TEST_F(AgedCheck, DaysFromThePasswordsLineAreShownAndWrittenMaskedWhole) {
+  for (bool from_password_line : {true, false}) {
+    TestRun fresh;
+    settings.MsgLogDays = "10SECRET";
+    settings.Masked.MsgLogDays = from_password_line;
+    fresh.rt.console.debug_mode = true;
+    fresh.fake.files.Put("msglog.txt", "");
+    fresh.fake.processes.outputs["MSGLOG.TMP"] = Listing(3, {Row("USER", 5), "Subtotal"});
+    CheckMessageLog(fresh.rt, settings, false);
+    EXPECT_NE(fresh.fake.processes.commands[0].find("/DAYS/10SECRET > MSGLOG.TMP"),
+              std::string::npos);
+    const std::string shown = from_password_line ? "********" : "10SECRET";
+    EXPECT_NE(fresh.output().find("/DAYS/" + shown + "\r\n"), std::string::npos);
+    EXPECT_NE(fresh.output().find("Message Log is over " + shown + " messages."),
+              std::string::npos);
+    EXPECT_NE(fresh.fake.files.Contents("UMSGLOG.RPT").find("older than " + shown + " days."),
+              std::string::npos);
+    EXPECT_NE(fresh.fake.files.Contents("ADMIN.RPT").find("over " + shown + " days"),
+              std::string::npos);
+    if (from_password_line) {
+      EXPECT_EQ(fresh.output().find("SECRET"), std::string::npos) << fresh.output();
+    }
   }
 }
 

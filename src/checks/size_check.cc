@@ -17,6 +17,8 @@ constexpr std::string_view kReport = "MAILBOX.RPT";
 constexpr std::string_view kSender = "Veldrane";
 constexpr std::string_view kColumnTitle =
     "                       Not  Shared         Shared            Total";
+constexpr std::string_view kCheckName = "mailbox size check";
+constexpr std::string_view kNoReportLine = "No report was made for MailBox, an error occurred";
 
 std::string Bare(std::int64_t value) { return TrimRight(TrimLeft(FormatNumber(value))); }
 
@@ -28,27 +30,24 @@ void WriteReportHead(Runtime& rt, int report, const Settings& s) {
                                    CurrentDateText(rt.platform.clock.Today()));
   });
   rt.Do([&] {
-    rt.files.WriteLine(report,
-                       Join({"           MAILBOXES over ", TrimLeft(FormatNumber(s.SizeLimitKb)),
-                             " KBytes on ", MaskPassword(s, s.PoName)}));
+    rt.files.WriteLine(report, Join({"           MAILBOXES over ", TrimLeft(ShownLimit(s)),
+                                     " KBytes on ", Shown(s.PoName, s.Masked.PoName)}));
   });
   rt.Do([&] { rt.files.WriteLine(report, stars); });
   rt.Do([&] { rt.files.WriteLine(report, " "); });
 }
 
 void SendUserSizeMessage(Runtime& rt, const Settings& s, UserDirectory& directory,
-                         std::string& user_name, std::int64_t size, bool admin_only,
-                         bool user_text_missing) {
+                         std::string_view columns, std::string& user_name, std::int64_t size,
+                         bool admin_only, bool user_text_missing) {
   std::string figure = KiloByteFigure(rt, size);
-  if (user_name.size() >= 20) {
-    FullName full = directory.Resolve(rt, user_name);
-    if (full.ambiguous) return ReportAmbiguousName(rt.console, user_name);
-    user_name = full.name;
-  }
+  FullName full = directory.ResolveListed(rt, columns, user_name);
+  if (full.ambiguous) return ReportAmbiguousName(rt.console, user_name);
+  user_name = full.name;
   std::string subject;
   rt.Do([&] {
     subject = Join({"Subject: Your mailbox size is ", figure, " KBytes. The limit is ",
-                    Bare(s.SizeLimitKb), " KBytes."});
+                    TrimRight(TrimLeft(ShownLimit(s))), " KBytes."});
   });
   WriteUserWarning(rt, kSizeUserWarning.file,
                    {kSender, user_name, subject, kSizeCheckInclude, user_text_missing});
@@ -58,7 +57,7 @@ void SendUserSizeMessage(Runtime& rt, const Settings& s, UserDirectory& director
 void SendAdminSizeReport(Runtime& rt, const Settings& s, std::int64_t oversize_count) {
   rt.console.PrintLine("Now sending Admin  File");
   std::string subject = "Subject: " + Bare(oversize_count) + " user(s) are over limit of " +
-                        Bare(s.SizeLimitKb) + " KBytes.";
+                        TrimRight(TrimLeft(ShownLimit(s))) + " KBytes.";
   WriteAdminReport(
       rt, kSizeAdminReport.file, s,
       {kSender,
@@ -91,9 +90,9 @@ bool DoChkstatMessagesAll(Runtime& rt, const Settings& settings) {
   console.TracePrint("Sub:  DoChkstatMessagesAll (look at all mailboxes)");
   console.PrintLine(" ");
   ToolCommand command;
-  rt.Do([&] { command = ChkstatAllCommand(settings); });
+  rt.Do([&] { command = ChkstatAllCommand(settings, rt.platform.processes.Specials()); });
   console.TracePrint(command.Display);
-  const bool listed = rt.Do([&] { RunTool(rt, command.Command); });
+  const bool listed = MakeListing(rt, command, kListing, kCheckName);
   console.TracePrint("End Sub: DoChkstatMessagesAll");
   return listed;
 }
@@ -111,16 +110,15 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool listed, bool admin_on
   int listing = 0, report = 0;
   rt.Do([&] { listing = rt.files.FreeChannel(); });
   // A listing that CHKSTAT did not write now is last run's: not read.
-  if (listed) rt.Do([&] { rt.files.OpenRead(kListing, listing); });
-  rt.Do([&] { report = rt.files.FreeChannel(); });
-  rt.Do([&] { rt.files.OpenWrite(kReport, report); });
-  WriteReportHead(rt, report, s);
+  const bool opened = listed && rt.Do([&] { rt.files.OpenRead(kListing, listing); });
   console.TracePrint(" ");
   console.TracePrint("            MSGLOG.RPT by KURVEL Plenivox Dev.     date: " +
                      CurrentDateText(rt.platform.clock.Today()));
   console.TracePrint("");
 
-  bool header_seen = false;
+  // MAILBOX.RPT is begun at the first header: a listing without one is no
+  // listing, and last run's report stays as it was.
+  bool header_seen = false, subtotal_seen = false;
   std::string line, user_name;
   std::int64_t size = 0;
   UserDirectory directory;
@@ -131,6 +129,11 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool listed, bool admin_on
     // A header's second line below it may be a header again; it then gets
     // its own title block.
     for (bool header = rt.Test(is_header); header;) {
+      if (!header_seen) {
+        rt.Do([&] { report = rt.files.FreeChannel(); });
+        rt.Do([&] { rt.files.OpenWrite(kReport, report); });
+        WriteReportHead(rt, report, s);
+      }
       rt.Do([&] { rt.files.WriteLine(report, kColumnTitle); });
       rt.Do([&] { rt.files.WriteLine(report, line); });
       rt.Do([&] { rt.files.WriteLine(report, ""); });
@@ -139,9 +142,14 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool listed, bool admin_on
       header = rt.Do([&] { rt.files.ReadLine(listing, line); }) && rt.Test(is_header);
     }
     if (!header_seen) continue;
-    if (rt.Test([&] { return FindText(line, "Subtotal") > 0; })) break;
+    if (rt.Test([&] { return FindText(line, "Subtotal") > 0; })) {
+      subtotal_seen = true;
+      break;
+    }
     if (is_header()) continue;  // the listing ended below a header: never a row
-    rt.Do([&] { user_name = TrimRight(SliceText(line, 1, 20)); });
+    std::string columns;
+    rt.Do([&] { columns = SliceText(line, 1, 20); });
+    user_name = TrimRight(columns);
     // Sizes are held wide, so that the true figure is compared and shown;
     // one that cannot be read at all is this row's 0, never the last row's.
     size = 0;
@@ -150,7 +158,8 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool listed, bool admin_on
     });
     if (rt.Test([&] { return size > limit_bytes; })) {
       rt.Do([&] { rt.files.WriteLine(report, line); });
-      SendUserSizeMessage(rt, s, directory, user_name, size, admin_only, user_text_missing);
+      SendUserSizeMessage(rt, s, directory, columns, user_name, size, admin_only,
+                          user_text_missing);
       ++oversize_count;
     }
   }
@@ -158,6 +167,19 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool listed, bool admin_on
   rt.Do([&] { rt.files.CloseChannel(report); });
 
   console.PrintLine("");
+  if (!header_seen) {
+    // Whatever was last reported stays; the administrators are not told
+    // that nobody is over the limit when nobody was looked at.
+    if (listed) {
+      rt.undone.Add(Join({kCheckName, ": ", kListing,
+                          opened ? " holds no header line" : " cannot be read"}));
+    }
+    console.PrintLine(kNoReportLine);
+    console.TracePrint("End Sub: MailBoxSizeLimit");
+    return;
+  }
+  // The Parts end such a listing as usual; the run's last line says so.
+  if (!subtotal_seen) rt.undone.Add(Join({kCheckName, ": ", kListing, " ends before its Subtotal line"}));
   if (oversize_count > 0) {
     console.PrintText(FormatNumber(oversize_count));
     console.PrintLine(" users found to have an oversized mailbox");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "postoffice/test_post_office.h"
 #include "text/test_support.h"
 
@@ -142,11 +144,63 @@ TEST_F(SizeCheck, MoreThan32767OversizedMailboxesAreCountedWhole) {
             std::string::npos);
 }
 
-TEST_F(SizeCheck, ListingOfAnEarlierRunIsNotReadWhenChkstatCouldNotRun) {
-  run.fake.files.Put("MESSAGE.TMP", Listing({Row("YESTERDAY", 9000000)}));
-  MailBoxSizeLimit(run.rt, settings, false, false, false);
-  EXPECT_EQ(Imports(), std::vector<std::string>{"@ADMIN.RPT"});
-  EXPECT_EQ(run.fake.files.Contents("MAILBOX.RPT"), ReportHead());
+// A listing this run did not make, could not read or that holds no header
+// tells nothing of the mailboxes: last run's report stays, and the
+// administrators are not told that nobody is over the limit.
+TEST_F(SizeCheck, NoListingLeavesTheReportAsItWasAndSendsNothing) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> listing;  // as this run's CHKSTAT leaves it
+    ErrorCode start = ErrorCode::kNone;
+    std::string undone;
+  };
+  const std::string yesterday = Listing({Row("YESTERDAY", 9000000)});
+  const Case cases[] = {
+      {"CHKSTAT could not be run", std::nullopt, ErrorCode::kIllegalFunctionCall,
+       "mailbox size check: CHKSTAT could not be run"},
+      {"CHKSTAT wrote nothing", std::nullopt, ErrorCode::kNone,
+       "mailbox size check: CHKSTAT wrote no listing"},
+      {"CHKSTAT's complaint only", "CHKSTAT: wrong password\r\n", ErrorCode::kNone,
+       "mailbox size check: MESSAGE.TMP holds no header line"},
+      {"empty listing", "", ErrorCode::kNone,
+       "mailbox size check: MESSAGE.TMP holds no header line"},
+  };
+  for (const Case& row : cases) {
+    TestRun fresh;
+    fresh.fake.files.Put("MESSAGE.TMP", yesterday);
+    fresh.fake.files.Put("MAILBOX.RPT", "last run's report");
+    fresh.fake.processes.result = row.start;
+    if (row.listing) fresh.fake.processes.outputs["MESSAGE.TMP"] = *row.listing;
+    const bool listed = DoChkstatMessagesAll(fresh.rt, settings);
+    fresh.fake.console.output.clear();
+    MailBoxSizeLimit(fresh.rt, settings, listed, false, false);
+    EXPECT_EQ(fresh.output(), Lines({"", "No report was made for MailBox, an error occurred"}))
+        << row.what;
+    EXPECT_EQ(fresh.fake.files.Contents("MAILBOX.RPT"), "last run's report") << row.what;
+    EXPECT_EQ(fresh.fake.processes.commands.size(), 1u) << row.what << ": only CHKSTAT ran";
+    EXPECT_EQ(fresh.rt.undone.Line(), "Not done as asked: " + row.undone) << row.what;
+    EXPECT_EQ(fresh.rt.files.OpenCount(), 0) << row.what;
+  }
+}
+
+TEST_F(SizeCheck, ListingThatCannotBeOpenedIsNamedAndReportsNothing) {
+  run.fake.files.Fail(FileCall::kOpen, "MESSAGE.TMP", ErrorCode::kPermissionDenied);
+  MailBoxSizeLimit(run.rt, settings, true, false, false);
+  EXPECT_FALSE(run.fake.files.Exists("MAILBOX.RPT"));
+  EXPECT_TRUE(Imports().empty());
+  EXPECT_EQ(run.rt.undone.Line(), "Not done as asked: mailbox size check: MESSAGE.TMP cannot be read");
+  EXPECT_EQ(run.rt.files.OpenCount(), 0);
+}
+
+TEST_F(SizeCheck, ListingCutShortEndsAsUsualAndIsNamed) {
+  Run(Listing({Row("OVER", 2000000)}));
+  EXPECT_EQ(Imports(), (std::vector<std::string>{"@KV_USER.RPT > NUL", "@ADMIN.RPT"}));
+  EXPECT_EQ(run.rt.undone.Line(),
+            "Not done as asked: mailbox size check: MESSAGE.TMP ends before its Subtotal line");
+  TestRun whole;
+  whole.fake.files.Put("MESSAGE.TMP", Listing({Row("OVER", 2000000), Row("Subtotal", 2000000)}));
+  MailBoxSizeLimit(whole.rt, settings, true, false, false);
+  EXPECT_TRUE(whole.rt.undone.empty());
 }
 
 TEST_F(SizeCheck, MessageFileNotWrittenWholeIsNotSubmitted) {
@@ -187,13 +241,6 @@ TEST_F(SizeCheck, NoMailboxOverTheLimitStillReportsToTheAdministrators) {
                 .find("Subject: 0 user(s) are over limit of 1000 KBytes.\r\n"),
             std::string::npos);
   EXPECT_EQ(Imports(), std::vector<std::string>{"@ADMIN.RPT"});
-}
-
-TEST_F(SizeCheck, ListingThatCannotBeOpenedCountsAsEmpty) {
-  MailBoxSizeLimit(run.rt, settings, true, false, false);
-  EXPECT_EQ(run.fake.files.Contents("MAILBOX.RPT"), ReportHead());
-  EXPECT_EQ(Imports(), std::vector<std::string>{"@ADMIN.RPT"});
-  EXPECT_EQ(run.rt.files.OpenCount(), 0);
 }
 
 TEST_F(SizeCheck, NegativeLimitCountsEveryRowSeparatorsIncluded) {

@@ -107,15 +107,25 @@ class FakeFileSystem : public FileSystem {
   std::int64_t next_version_ = 1;
 };
 
-// Records the command lines it is given and runs `action` for each, which
-// a test uses to write the files the real program would have written.
+// Records the command lines it is given. A line that ends in "> NAME" for
+// a NAME of `outputs` (in capitals) writes that text into the file, as the
+// program whose output the interpreter redirects would; then `action`, if
+// set, runs, and a test uses it to write other files and to answer the
+// line's exit status. `result` fails every start.
 class FakeProcessRunner : public ProcessRunner {
  public:
-  ErrorCode Run(std::string_view command_line) override;
+  explicit FakeProcessRunner(FakeFileSystem& files) : files_(files) {}
+  ErrorCode Run(std::string_view command_line, int& exit_status) override;
+  std::string_view Specials() const override { return specials; }
 
   std::vector<std::string> commands;
-  std::function<void(const std::string&)> action;
+  std::map<std::string, std::string> outputs;
+  std::function<int(const std::string&)> action;
   ErrorCode result = ErrorCode::kNone;
+  std::string_view specials = kDosSpecials;  // kCmdSpecials plays Windows
+
+ private:
+  FakeFileSystem& files_;
 };
 
 class FakeClock : public Clock {
@@ -128,7 +138,7 @@ class FakeClock : public Clock {
 struct FakePlatform {
   FakeConsole console;
   FakeFileSystem files;
-  FakeProcessRunner processes;
+  FakeProcessRunner processes{files};
   FakeClock clock;
   Platform platform{console, files, processes, clock, ""};
 };

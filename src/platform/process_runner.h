@@ -7,16 +7,31 @@
 
 namespace korvel {
 
+// The characters that the DOS interpreter, and korvel-cmd after it, act on
+// in a command line: redirection and the pipe. cmd.exe acts on more.
+constexpr std::string_view kDosSpecials = "<>|";
+// cmd.exe's: beside those, "&" (a second command), "^" (an escape), "%"
+// (a variable) and the double quote (which hides what follows it).
+constexpr std::string_view kCmdSpecials = "<>|&^%\"";
+
 // Runs command lines through the command interpreter.
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
 
   // Starts the command interpreter with "/C" and `command_line`, letting it
-  // share the console and working directory, and waits until it ends. Its
-  // exit status is not looked at. Fails with 5 when the interpreter cannot
-  // be started, 7 when memory is too short to start it.
-  virtual ErrorCode Run(std::string_view command_line) = 0;
+  // share the console and working directory, and waits until it ends.
+  // `exit_status` becomes the interpreter's exit status, which is the
+  // line's program's: non-zero also when a signal ended it. Fails with 5
+  // when the interpreter cannot be started, 7 when memory is too short to
+  // start it; `exit_status` is then untouched.
+  virtual ErrorCode Run(std::string_view command_line, int& exit_status) = 0;
+
+  // The characters of a command line that this system's interpreter acts
+  // on, beyond the control characters that end or split a line: a value
+  // holding one must not go onto a line, or it would write or run
+  // something the line does not say.
+  virtual std::string_view Specials() const = 0;
 };
 
 }  // namespace korvel

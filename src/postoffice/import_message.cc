@@ -59,7 +59,7 @@ void WriteRecipientLines(Runtime& rt, int channel, const Settings& settings) {
     return;
   }
   for (const std::string& admin : admins) {
-    if (!admin.empty()) Line(rt, channel, "To: ", MaskPassword(settings, admin));
+    if (!admin.empty()) Line(rt, channel, "To: ", admin);
   }
 }
 

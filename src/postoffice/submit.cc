@@ -13,14 +13,17 @@ void SubmitMessageFile(Runtime& rt, const Settings& settings, const Submission& 
     return;
   }
   ToolCommand command;
-  rt.Do([&] { command = ImportCommand(settings, submission.file, submission.redirect_to_nul); });
+  rt.Do([&] {
+    command = ImportCommand(settings, rt.platform.processes.Specials(), submission.file,
+                            submission.redirect_to_nul);
+  });
   if (submission.display != DisplayMode::kAlways) rt.console.TracePrint(command.Display);
   if (submission.display != DisplayMode::kTraceOnly) rt.console.PrintLine(command.Display);
   if (!announcement.empty()) {
     rt.console.PrintLine("");
     rt.console.PrintLine(announcement);
   }
-  rt.Do([&] { RunTool(rt, command.Command); });
+  rt.Do([&] { RunPostOfficeProgram(rt, command); });
 }
 
 }  // namespace korvel

@@ -42,7 +42,8 @@ constexpr Submission kTrashAdminReport{"ADMIN.RPT", true, false, DisplayMode::kT
 // the submission marks is left written but not submitted. A message file
 // that could not be written whole, or whose attachment could not, is not
 // submitted either, and nothing of the submission is shown: what stands
-// under its name is not this message.
+// under its name is not this message. An IMPORT that exits with an error
+// is noted for the run's last line.
 void SubmitMessageFile(Runtime& rt, const Settings& settings, const Submission& submission,
                        bool admin_only, std::string_view announcement = {});
 

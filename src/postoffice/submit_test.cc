@@ -44,7 +44,10 @@ TEST(SubmitMessageFile, AnnouncementStandsBetweenDisplayAndRun) {
   TestRun run;
   run.rt.console.debug_mode = true;
   std::string shown_at_run;
-  run.fake.processes.action = [&](const std::string&) { shown_at_run = run.output(); };
+  run.fake.processes.action = [&](const std::string&) {
+    shown_at_run = run.output();
+    return 0;
+  };
   SubmitMessageFile(run.rt, PostOffice(), kTrashAdminReport, false,
                     "Sending Trash folder report to Administrator(s)");
   EXPECT_EQ(shown_at_run, Lines({"IMPORT MAIN ******** M:\\CCDATA @ADMIN.RPT", "",

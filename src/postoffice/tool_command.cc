@@ -4,43 +4,58 @@
 #include "text/text_ops.h"
 
 namespace korvel {
+namespace {
 
-void RequirePlainValue(std::string_view value) {
+// A blank that leads or ends a value only widens the gap between words.
+void RequireOneWord(std::string_view value) {
+  std::size_t first = value.find_first_not_of(' ');
+  if (first == std::string_view::npos) return;
+  std::size_t last = value.find_last_not_of(' ');
+  if (value.substr(first, last - first + 1).find(' ') != std::string_view::npos) {
+    RaiseError(ErrorCode::kIllegalFunctionCall);
+  }
+}
+
+}  // namespace
+
+void RequirePlainValue(std::string_view value, std::string_view specials) {
   for (char c : value) {
-    if (c == '<' || c == '>' || c == '|' || c == '&' || c == '^' || c == '%' || c == '"' ||
-        static_cast<unsigned char>(c) < 32) {
+    if (static_cast<unsigned char>(c) < 32 || specials.find(c) != std::string_view::npos) {
       RaiseError(ErrorCode::kIllegalFunctionCall);
     }
   }
 }
 
-ToolCommand MakeToolCommand(const Settings& s, std::string_view program,
-                            std::string_view command_tail, std::string_view display_tail,
-                            std::string_view display_indent) {
-  RequirePlainValue(s.PoName);
-  RequirePlainValue(s.PoPass);
-  RequirePlainValue(s.PoPath);
+ToolCommand MakeToolCommand(const Settings& s, std::string_view specials,
+                            std::string_view program, std::string_view command_tail,
+                            std::string_view display_tail, std::string_view display_indent) {
+  for (const std::string* value : {&s.PoName, &s.PoPass, &s.PoPath}) {
+    RequirePlainValue(*value, specials);
+    RequireOneWord(*value);
+  }
   return {
       Join({program, " ", s.PoName, " ", s.PoPass, " ", s.PoPath, command_tail}),
-      Join({display_indent, program, " ", MaskPassword(s, s.PoName), " ******** ",
-            MaskPassword(s, s.PoPath), display_tail}),
+      Join({display_indent, program, " ", Shown(s.PoName, s.Masked.PoName), " ******** ",
+            Shown(s.PoPath, s.Masked.PoPath), display_tail}),
+      Join({program, display_tail.substr(0, display_tail.find(" > "))}),
   };
 }
 
-ToolCommand ExportCommand(const Settings& s) {
-  return MakeToolCommand(s, "EXPORT", " @NAMES.TMP  DIRECTORY/LL/LR > NUL",
+ToolCommand ExportCommand(const Settings& s, std::string_view specials) {
+  return MakeToolCommand(s, specials, "EXPORT", " @NAMES.TMP  DIRECTORY/LL/LR > NUL",
                          " @NAMES.TMP DIRECTORY/LL/LR > NUL", "  ");
 }
 
-ToolCommand ChkstatAllCommand(const Settings& s) {
-  return MakeToolCommand(s, "CHKSTAT", " MESSAGES/ALL > MESSAGE.TMP", " MESSAGES/ALL > MESSAGE.TMP",
-                         "  ");
+ToolCommand ChkstatAllCommand(const Settings& s, std::string_view specials) {
+  return MakeToolCommand(s, specials, "CHKSTAT", " MESSAGES/ALL > MESSAGE.TMP",
+                         " MESSAGES/ALL > MESSAGE.TMP", "  ");
 }
 
-ToolCommand ImportCommand(const Settings& s, std::string_view message_file, bool redirect_to_nul) {
-  RequirePlainValue(message_file);
+ToolCommand ImportCommand(const Settings& s, std::string_view specials,
+                          std::string_view message_file, bool redirect_to_nul) {
+  RequirePlainValue(message_file, specials);
   std::string file = Join({" @", message_file});
-  return MakeToolCommand(s, "IMPORT", redirect_to_nul ? file + " > NUL" : file, file);
+  return MakeToolCommand(s, specials, "IMPORT", redirect_to_nul ? file + " > NUL" : file, file);
 }
 
 }  // namespace korvel

@@ -11,81 +11,98 @@ namespace {
 
 TEST(ToolCommand, EveryProgramsCommandAndDisplay) {
   const Settings s = PostOffice();
+  const std::string_view specials = kDosSpecials;
   struct Row {
     ToolCommand command;
-    std::string_view line, display;
+    std::string_view line, display, name;
   };
   const Row rows[] = {
-      {ExportCommand(s), "EXPORT MAIN SECRET M:\\CCDATA @NAMES.TMP  DIRECTORY/LL/LR > NUL",
-       "  EXPORT MAIN ******** M:\\CCDATA @NAMES.TMP DIRECTORY/LL/LR > NUL"},
-      {ChkstatAllCommand(s), "CHKSTAT MAIN SECRET M:\\CCDATA MESSAGES/ALL > MESSAGE.TMP",
-       "  CHKSTAT MAIN ******** M:\\CCDATA MESSAGES/ALL > MESSAGE.TMP"},
-      {ImportCommand(s, "KV_USER.RPT", true), "IMPORT MAIN SECRET M:\\CCDATA @KV_USER.RPT > NUL",
-       "IMPORT MAIN ******** M:\\CCDATA @KV_USER.RPT"},
-      {ImportCommand(s, "ADMIN.RPT", false), "IMPORT MAIN SECRET M:\\CCDATA @ADMIN.RPT",
-       "IMPORT MAIN ******** M:\\CCDATA @ADMIN.RPT"},
-      {MakeToolCommand(s, "CHKSTAT", " MESSAGES/MSGLOG/DAYS/10 > MSGLOG.TMP",
+      {ExportCommand(s, specials),
+       "EXPORT MAIN SECRET M:\\CCDATA @NAMES.TMP  DIRECTORY/LL/LR > NUL",
+       "  EXPORT MAIN ******** M:\\CCDATA @NAMES.TMP DIRECTORY/LL/LR > NUL",
+       "EXPORT @NAMES.TMP DIRECTORY/LL/LR"},
+      {ChkstatAllCommand(s, specials), "CHKSTAT MAIN SECRET M:\\CCDATA MESSAGES/ALL > MESSAGE.TMP",
+       "  CHKSTAT MAIN ******** M:\\CCDATA MESSAGES/ALL > MESSAGE.TMP",
+       "CHKSTAT MESSAGES/ALL"},
+      {ImportCommand(s, specials, "KV_USER.RPT", true),
+       "IMPORT MAIN SECRET M:\\CCDATA @KV_USER.RPT > NUL",
+       "IMPORT MAIN ******** M:\\CCDATA @KV_USER.RPT", "IMPORT @KV_USER.RPT"},
+      {ImportCommand(s, specials, "ADMIN.RPT", false), "IMPORT MAIN SECRET M:\\CCDATA @ADMIN.RPT",
+       "IMPORT MAIN ******** M:\\CCDATA @ADMIN.RPT", "IMPORT @ADMIN.RPT"},
+      {MakeToolCommand(s, specials, "CHKSTAT", " MESSAGES/MSGLOG/DAYS/10 > MSGLOG.TMP",
                        " MESSAGES/MSGLOG/DAYS/10"),
        "CHKSTAT MAIN SECRET M:\\CCDATA MESSAGES/MSGLOG/DAYS/10 > MSGLOG.TMP",
-       "CHKSTAT MAIN ******** M:\\CCDATA MESSAGES/MSGLOG/DAYS/10"},
+       "CHKSTAT MAIN ******** M:\\CCDATA MESSAGES/MSGLOG/DAYS/10",
+       "CHKSTAT MESSAGES/MSGLOG/DAYS/10"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(row.command.Command, row.line);
     EXPECT_EQ(row.command.Display, row.display);
+    EXPECT_EQ(row.command.Name, row.name);
     EXPECT_EQ(row.command.Display.find("SECRET"), std::string::npos);
   }
 }
 
-TEST(ToolCommand, InterpreterAndControlCharactersInAValueRefuseTheCommand) {
-  const std::string_view bads[] = {"A>B",  "A<B",    "A|B",   "A&DEL *.*",
-                                   "A^B",  "%PATH%", "A\"B",  "A\nB",
-                                   "A\rB", "A\tB",   "A\x1a", std::string_view("A\0B", 3)};
-  for (std::string_view bad : bads) {
-    for (int field = 0; field < 3; ++field) {
-      Settings s = PostOffice();
-      (field == 0 ? s.PoName : field == 1 ? s.PoPass : s.PoPath) = bad;
-      TestRun run;
-      ToolCommand command;
-      run.rt.Do([&] { command = ExportCommand(s); });
-      EXPECT_EQ(command.Command, "") << bad << " in field " << field;
-      EXPECT_EQ(run.trap.codes, std::vector<ErrorCode>{ErrorCode::kIllegalFunctionCall});
+// The bundled interpreter acts only on redirection and the pipe, as DOS's
+// did; cmd.exe also on "&", "^", "%" and the quote.
+TEST(ToolCommand, EachSystemRefusesWhatItsInterpreterActsOn) {
+  struct Row {
+    std::string_view value;
+    bool refused_by_dos, refused_by_cmd;
+  };
+  const Row rows[] = {
+      {"A>B", true, true},
+      {"A<B", true, true},
+      {"A|B", true, true},
+      {"R&D", false, true},
+      {"PO^1", false, true},
+      {"5%", false, true},
+      {"%PATH%", false, true},
+      {"A\"B", false, true},
+      {"A\nB", true, true},
+      {"A\rB", true, true},
+      {"A\tB", true, true},
+      {"A\x1a", true, true},
+      {std::string_view("A\0B", 3), true, true},
+      {"PLAIN-1.X", false, false},
+      {"A B", true, true},
+      {" AB", false, false},
+  };
+  for (const Row& row : rows) {
+    for (std::string_view specials : {kDosSpecials, kCmdSpecials}) {
+      const bool refused = specials == kDosSpecials ? row.refused_by_dos : row.refused_by_cmd;
+      for (int field = 0; field < 3; ++field) {
+        Settings s = PostOffice();
+        (field == 0 ? s.PoName : field == 1 ? s.PoPass : s.PoPath) = row.value;
+        TestRun run;
+        ToolCommand command;
+        run.rt.Do([&] { command = ExportCommand(s, specials); });
+        EXPECT_EQ(command.Command.empty(), refused)
+            << row.value << " in field " << field << " with " << specials;
+        EXPECT_EQ(run.trap.codes.size(), refused ? 1u : 0u);
+      }
     }
   }
 }
 
-TEST(ToolCommand, DisplayMasksThePasswordWhereAValueHoldsIt) {
-  Settings s = PostOffice();
-  s.PoPath = "M:\\CCDATA POPASS = SECRET";
-  s.PoName = "TOPSECRETMAIN";
-  ToolCommand command = ExportCommand(s);
-  EXPECT_EQ(command.Display,
-            "  EXPORT TOP********MAIN ******** M:\\CCDATA POPASS = ******** @NAMES.TMP "
-            "DIRECTORY/LL/LR > NUL");
-  EXPECT_NE(command.Command.find("TOPSECRETMAIN SECRET M:\\CCDATA POPASS = SECRET"),
-            std::string::npos);
+TEST(ToolCommand, TheDaysAndFileNamesAreHeldToTheSameCharacters) {
+  EXPECT_EQ(CodeOf([] { RequirePlainValue("10&", kDosSpecials); }), ErrorCode::kNone);
+  EXPECT_EQ(CodeOf([] { RequirePlainValue("10&", kCmdSpecials); }),
+            ErrorCode::kIllegalFunctionCall);
+  EXPECT_EQ(CodeOf([] { RequirePlainValue("10>X", kDosSpecials); }),
+            ErrorCode::kIllegalFunctionCall);
 }
 
-TEST(MaskPassword, EveryOccurrenceOfEitherPasswordWhateverItsLength) {
-  Settings s;
-  s.PoPass = "A";
-  s.PoPassInFile = "OLDPW";
-  struct Row {
-    std::string_view text, shown;
-  };
-  const Row rows[] = {
-      {"", ""},
-      {"MAIN", "M********IN"},
-      {"XOLDPWY", "X********Y"},
-      {"B", "B"},
-  };
-  for (const Row& row : rows) EXPECT_EQ(MaskPassword(s, row.text), row.shown) << row.text;
-  s.PoPass = "SECRET";
-  EXPECT_EQ(MaskPassword(s, "SECRETOLDPWSECRET"), std::string(24, '*'));
-  s.PoPass = "";
-  s.PoPassInFile = "";
-  EXPECT_EQ(MaskPassword(s, "SECRET"), "SECRET");
-  s.PoPass = "**";
-  EXPECT_EQ(MaskPassword(s, "a**b"), "a********b");
+TEST(ToolCommand, DisplayShowsTheValuesShownFormsAndTheCommandTheValues) {
+  Settings s = PostOffice();
+  s.PoPath = "M:\\CCDATA=POPASS";
+  s.Masked.PoPath = true;
+  s.PoName = "TOPSECRETMAIN";  // holds the password's text, but came from its own line
+  ToolCommand command = ExportCommand(s, kDosSpecials);
+  EXPECT_EQ(command.Display,
+            "  EXPORT TOPSECRETMAIN ******** ******** @NAMES.TMP DIRECTORY/LL/LR > NUL");
+  EXPECT_EQ(command.Command,
+            "EXPORT TOPSECRETMAIN SECRET M:\\CCDATA=POPASS @NAMES.TMP  DIRECTORY/LL/LR > NUL");
 }
 
 TEST(RunTool, RunsTheLineAfterFlushingTheConsole) {
@@ -94,8 +111,9 @@ TEST(RunTool, RunsTheLineAfterFlushingTheConsole) {
   std::size_t flushed_at_start = 0;
   run.fake.processes.action = [&](const std::string&) {
     flushed_at_start = run.fake.console.flushed;
+    return 3;
   };
-  RunTool(run.rt, "EXPORT A B C");
+  EXPECT_EQ(RunTool(run.rt, "EXPORT A B C"), 3);
   EXPECT_EQ(run.fake.processes.commands, std::vector<std::string>{"EXPORT A B C"});
   EXPECT_EQ(flushed_at_start, 6u);
 }

@@ -14,39 +14,50 @@ void ExportNames(Runtime& rt, const Settings& settings) {
   rt.console.TracePrint("Sub:  ExportNames (Export User Names)");
   rt.console.PrintLine(" ");
   ToolCommand command;
-  rt.Do([&] { command = ExportCommand(settings); });
+  rt.Do([&] { command = ExportCommand(settings, rt.platform.processes.Specials()); });
   rt.console.TracePrint(command.Display);
-  rt.Do([&] { RunTool(rt, command.Command); });
+  rt.Do([&] { RunPostOfficeProgram(rt, command); });
 }
 
 namespace {
 
 std::string FullNameOf(const std::string& line) { return TrimRight(TrimLeft(SliceText(line, 6))); }
-std::string ResultOf(const std::string& line) { return TrimRight(TrimLeft(SliceText(line, 6, 50))); }
+// Blanks before the name are skipped before it is cut to 50, so that a
+// name of 50 characters comes back whole.
+std::string ResultOf(const std::string& line) {
+  return TrimRight(SliceText(TrimLeft(SliceText(line, 6)), 1, 50));
+}
+
+bool IsCandidate(std::string_view full_name, std::string_view name, Cut cut) {
+  if (!full_name.starts_with(name)) return false;
+  return cut == Cut::kFilled || full_name.size() == name.size() || full_name[name.size()] == ' ';
+}
 
 }  // namespace
 
-FullName ResolveFullName(Runtime& rt, const std::string& name) {
+FullName ResolveFullName(Runtime& rt, const std::string& name, Cut cut) {
   int channel = 0;
   rt.Do([&] { channel = rt.files.FreeChannel(); });
   rt.Do([&] { rt.files.OpenRead(kUserDirectory, channel); });
   std::string line, containing, candidate;
   bool contained = false;
   int candidates = 0;
-  auto result = [&] { return ResultOf(line); };
   while (candidates < 2 && !rt.Test([&] { return rt.files.AtEnd(channel); })) {
     // A line that could not be read is not the last one again.
     if (!rt.Do([&] { rt.files.ReadLine(channel, line); })) continue;
-    if (!contained && rt.Test([&] {
+    if (cut == Cut::kFilled && !contained && rt.Test([&] {
           return FindText(line, "Name:") > 0 && FindText(line, name) > 0;
         })) {
       contained = true;
-      rt.Do([&] { containing = result(); });
+      rt.Do([&] { containing = ResultOf(line); });
     }
     if (rt.Test([&] {
-          return FindText(line, "Name:") == 1 && FullNameOf(line).starts_with(name);
+          return FindText(line, "Name:") == 1 && IsCandidate(FullNameOf(line), name, cut);
         })) {
-      if (++candidates == 1) rt.Do([&] { candidate = result(); });
+      std::string result;
+      rt.Do([&] { result = ResultOf(line); });
+      if (candidates == 0 || result != candidate) ++candidates;
+      if (candidates == 1) candidate = std::move(result);
     }
   }
   rt.Do([&] { rt.files.CloseChannel(channel); });
@@ -100,29 +111,44 @@ bool UserDirectory::Load(Runtime& rt) {
   return true;
 }
 
-FullName UserDirectory::Resolve(Runtime& rt, const std::string& name) {
+FullName UserDirectory::Resolve(Runtime& rt, const std::string& name, Cut cut) {
   std::optional<FileIdentity> now;
   try {
     now = rt.files.Identify(kUserDirectory);
   } catch (const Failure&) {
   }
   if (!now || now != identity_) {
-    if (!Load(rt) || identity_ != now) return ResolveFullName(rt, name);
+    if (!Load(rt) || identity_ != now) return ResolveFullName(rt, name, cut);
   }
-  // The candidates: the full names that begin with the name, side by side
-  // in sorted order. Two are enough to know the answer.
+  // The candidates: among the full names that begin with the name, side by
+  // side in sorted order. Two that differ are enough to know the answer.
   auto first = std::lower_bound(by_full_name_.begin(), by_full_name_.end(), name,
                                 [](const auto& entry, const std::string& key) {
                                   return entry.first < key;
                                 });
-  std::size_t candidates = 0, candidate = 0;
+  std::size_t candidates = 0;
+  std::string candidate;
   for (auto it = first; it != by_full_name_.end() && it->first.starts_with(name); ++it) {
+    if (!IsCandidate(it->first, name, cut)) continue;
+    std::string result = ResultOf(lines_[it->second]);
+    if (candidates > 0 && result == candidate) continue;
     if (++candidates > 1) return {name, true};
-    candidate = it->second;
+    candidate = std::move(result);
   }
-  if (candidates == 1) return {ResultOf(lines_[candidate])};
-  for (const std::string& line : lines_) {
-    if (FindText(line, name) > 0) return {ResultOf(line)};
+  if (candidates == 1) return {candidate};
+  if (cut == Cut::kFilled) {
+    for (const std::string& line : lines_) {
+      if (FindText(line, name) > 0) return {ResultOf(line)};
+    }
+  }
+  return {name};
+}
+
+FullName UserDirectory::ResolveListed(Runtime& rt, std::string_view columns,
+                                      const std::string& name) {
+  if (name.size() >= 20) return Resolve(rt, name);
+  if (name.size() == 19 && columns.size() == 20 && columns[19] == ' ' && columns[0] != ' ') {
+    return Resolve(rt, name, Cut::kAtBlank);
   }
   return {name};
 }

@@ -26,19 +26,29 @@ struct FullName {
   bool ambiguous = false;  // it begins more than one user's name: warn nobody
 };
 
+// How a listed name may have been cut to the listing's 20 columns.
+enum class Cut {
+  kFilled,       // the name fills the 20 columns
+  kAtBlank,      // 19 characters and a blank: a longer name may end there
+};
+
 // The full name of a user whose listed name may have been cut to the
 // listing's 20 columns. NAMES.TMP is read from its first line; a result
-// line gives the line from its sixth character, at most 50 characters,
-// trimmed of blanks.
+// line gives the full name from the line's sixth character, blanks before
+// it skipped, at most 50 characters, trimmed of blanks.
 // - The candidates are the lines that begin with "Name:" and whose full
 //   name (from the sixth character, trimmed) begins with `name`, case
-//   counting. Exactly one: its line is the result, wherever it stands.
+//   counting; for a name cut at a blank, those whose full name begins with
+//   `name` and a blank, or is `name` itself. Candidates that give the same
+//   full name are one.
+// - Exactly one: its line is the result, wherever it stands.
 // - Two or more: `ambiguous`, and the name as it was; the warning would
 //   go to a guess.
-// - None: the first line that holds both "Name:" and `name` anywhere;
-//   the name as it was when no line does, or the file cannot be read.
+// - None: for a filled name, the first line that holds both "Name:" and
+//   `name` anywhere; otherwise, or when no line does, or the file cannot
+//   be read, the name as it was.
 // The file is closed again before returning.
-FullName ResolveFullName(Runtime& rt, const std::string& name);
+FullName ResolveFullName(Runtime& rt, const std::string& name, Cut cut = Cut::kFilled);
 
 // The user directory held in memory, for lookups in time independent of
 // where a name stands. Before each lookup it checks that NAMES.TMP is still
@@ -48,7 +58,14 @@ FullName ResolveFullName(Runtime& rt, const std::string& name);
 // cannot be identified or read whole, the lookup is ResolveFullName's own.
 class UserDirectory {
  public:
-  FullName Resolve(Runtime& rt, const std::string& name);
+  FullName Resolve(Runtime& rt, const std::string& name, Cut cut = Cut::kFilled);
+
+  // A check's name of a listing row: `columns` are the row's 20 name
+  // columns as sliced, `name` the name the check made of them. A name of
+  // 20 characters or more is looked up as filled; one of 19 whose 20th
+  // column is a blank as cut at that blank (about one long name in ten
+  // ends its 20 columns on a blank); any other is the name as it is.
+  FullName ResolveListed(Runtime& rt, std::string_view columns, const std::string& name);
 
  private:
   bool Load(Runtime& rt);  // false when the file could not be read whole

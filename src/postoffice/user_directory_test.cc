@@ -58,7 +58,7 @@ TEST(ResolveFullName, TheOneNameThatBeginsWithTheCutNameElseTheFirstLineHoldingI
       {"Oakhurst, Tamsin Bartholomew-J", "Oakhurst, Tamsin Bartholomew-Jones", false},
       {"castellan, leopold a", "castellan, leopold ambrose frederick", false},
       {"CASTELLAN, LEOPOLD A", "CASTELLAN, LEOPOLD A", false},
-      {std::string(20, 'L'), std::string(49, 'L'), false},
+      {std::string(20, 'L'), std::string(50, 'L'), false},
       // no candidate: the first line holding "Name:" and the name, as read
       {"Merriman, Patricia A", "Name: Merriman, Patricia Ann Louise", false},
       {"Nobody, At All Here.", "Nobody, At All Here.", false},

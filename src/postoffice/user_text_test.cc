@@ -40,13 +40,23 @@ TEST(UserTextProbes, MissingOrEmptyFilePrintsTwoLinesAndIsDeleted) {
   }
 }
 
-TEST(UserTextProbes, FileThatCannotBeProbedCountsAsMissingButIsKept) {
+// A text the administrator keeps read-only is there all the same; an
+// empty one is missing, but cannot be deleted and stays.
+TEST(UserTextProbes, ReadOnlyFileIsReadAndAnEmptyOneKept) {
   TestRun run;
   run.fake.files.Put("KORVEL.TXT", "the administrator's text");
   run.fake.files.SetReadOnly("KORVEL.TXT");
-  EXPECT_TRUE(ProbeSizeCheckText(run.rt));
-  EXPECT_EQ(run.trap.codes, std::vector<ErrorCode>{ErrorCode::kPathFileAccessError});
+  EXPECT_FALSE(ProbeSizeCheckText(run.rt));
+  EXPECT_EQ(run.output(), "");
+  EXPECT_TRUE(run.trap.codes.empty());
   EXPECT_EQ(run.fake.files.Contents("KORVEL.TXT"), "the administrator's text");
+
+  TestRun empty;
+  empty.fake.files.Put("KORVEL.TXT", "");
+  empty.fake.files.SetReadOnly("KORVEL.TXT");
+  EXPECT_TRUE(ProbeSizeCheckText(empty.rt));
+  EXPECT_NE(empty.output().find("KORVEL.TXT does not exist."), std::string::npos);
+  EXPECT_TRUE(empty.fake.files.Exists("KORVEL.TXT"));
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ constexpr SwitchTest kSwitchTests[] = {
 // passes); otherwise it is announced with the days as loaded, and run.
 struct AgeCheckStep {
   std::string Settings::*days;
+  bool Settings::MaskedValues::*masked_days;
   std::string_view refusal[3];
   std::string_view announcement;
   void (*check)(Runtime&, const Settings&, bool admin_only);
@@ -43,6 +44,7 @@ struct AgeCheckStep {
 
 constexpr AgeCheckStep kMessageLogStep{
     &Settings::MsgLogDays,
+    &Settings::MaskedValues::MsgLogDays,
     {"The value for MsgLogDaysin the KORVEL.EXE section of POSTKEEP.INI is",
      "either 0 or not specified", "Not continuing with with the Message Log check"},
     "Checking all Message folders, with messages older than ",
@@ -51,6 +53,7 @@ constexpr AgeCheckStep kMessageLogStep{
 
 constexpr AgeCheckStep kTrashStep{
     &Settings::TrashDays,
+    &Settings::MaskedValues::TrashDays,
     {"The value for TrashDays in the KORVEL.EXE section of  POSTKEEP.INI is either ",
      " 0 or not specified.", "Not continuing with with the Trash Log check"},
     "Checking all Trash folders, with messages older than ",
@@ -65,7 +68,7 @@ void RunAgeCheckStep(Runtime& rt, const AgeCheckStep& step, const Settings& sett
     return;
   }
   rt.console.PrintText(step.announcement);
-  rt.console.PrintText(MaskPassword(settings, days));
+  rt.console.PrintText(Shown(days, settings.Masked.*step.masked_days));
   rt.console.PrintLine(" days");
   step.check(rt, settings, admin_only);
 }
@@ -162,6 +165,7 @@ int Korvel(Runtime& rt) {
   } catch (const EndOfRun&) {
   }
   rt.files.CloseAll();
+  if (!rt.undone.empty()) rt.console.PrintLine(rt.undone.Line());
   ReportNotWritten(rt);
   rt.platform.console.Flush();
   rt.platform.console.Restore();

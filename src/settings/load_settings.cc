@@ -9,36 +9,35 @@ namespace {
 
 void ReadAllKeys(Runtime& rt, Settings& s, bool read_password) {
   const bool strict = s.StrictLookup == 1;
-  s.PoName = ReadSetting(rt, "PONAME", strict);
-  s.PoPath = ReadSetting(rt, "POPATH", strict);
-  if (read_password) {
-    s.PoPass = ReadSetting(rt, "POPASS", strict);
-  } else {
-    // Not used, and not required; read only to be kept off the screen.
-    s.PoPassInFile = ReadSetting(rt, "POPASS", false);
+  Settings::MaskedValues& masked = s.Masked;
+  s.PoName = ReadSetting(rt, "PONAME", strict, masked.PoName);
+  s.PoPath = ReadSetting(rt, "POPATH", strict, masked.PoPath);
+  if (read_password) s.PoPass = ReadSetting(rt, "POPASS", strict);
+  for (int i = 0; i < 4; ++i) {
+    s.AdminNames[i] =
+        ReadSetting(rt, "ADMIN" + std::to_string(i + 1), strict, masked.AdminNames[i]);
   }
-  s.AdminNames[0] = ReadSetting(rt, "ADMIN1", strict);
-  s.AdminNames[1] = ReadSetting(rt, "ADMIN2", strict);
-  s.AdminNames[2] = ReadSetting(rt, "ADMIN3", strict);
-  s.AdminNames[3] = ReadSetting(rt, "ADMIN4", strict);
-  std::string limit = ReadSetting(rt, "MAILBOXSIZELIMIT", strict);
+  std::string limit = ReadSetting(rt, "MAILBOXSIZELIMIT", strict, masked.SizeLimitKb);
   rt.Do([&] {
     s.SizeLimitKb = static_cast<std::int32_t>(
         RoundToInteger(ParseNumber(TrimLeft(TrimRight(limit))), IntWidth::k32));
   });
-  s.MsgLogDays = ReadSetting(rt, "MSGLOGDAYS", strict);
-  s.TrashDays = ReadSetting(rt, "TRASHDAYS", strict);
+  s.MsgLogDays = ReadSetting(rt, "MSGLOGDAYS", strict, masked.MsgLogDays);
+  s.TrashDays = ReadSetting(rt, "TRASHDAYS", strict, masked.TrashDays);
 }
 
 void EchoSettings(Console& console, const Settings& s) {
-  console.TracePrint("PONAME = " + MaskPassword(s, s.PoName));
-  console.TracePrint("POPATH = " + MaskPassword(s, s.PoPath));
+  auto echo = [&](std::string_view key, const std::string& value, bool masked) {
+    console.TracePrint(std::string(key).append(" = ").append(Shown(value, masked)));
+  };
+  echo("PONAME", s.PoName, s.Masked.PoName);
+  echo("POPATH", s.PoPath, s.Masked.PoPath);
   console.TracePrint(std::string("POPASS = ").append(kMaskedPassword));
-  console.TracePrint("MailboxSizeLimit = " + FormatNumber(s.SizeLimitKb));
-  console.TracePrint("ADMIN1 = " + MaskPassword(s, s.AdminNames[0]));
+  console.TracePrint("MailboxSizeLimit = " + ShownLimit(s));
+  echo("ADMIN1", s.AdminNames[0], s.Masked.AdminNames[0]);
   for (int i = 1; i < 4; ++i) {
     if (!s.AdminNames[i].empty()) {
-      console.TracePrint("ADMIN" + std::to_string(i + 1) + " = " + MaskPassword(s, s.AdminNames[i]));
+      echo("ADMIN" + std::to_string(i + 1), s.AdminNames[i], s.Masked.AdminNames[i]);
     }
   }
 }
@@ -90,25 +89,25 @@ void ShowCurrentSettings(Runtime& rt, Settings& s) {
   console.PrintLine(" These are the current settings for POSTKEEP.INI");
   console.PrintLine("");
   console.PrintText("     PONAME      = ");
-  console.PrintLine(MaskPassword(s, s.PoName));
+  console.PrintLine(Shown(s.PoName, s.Masked.PoName));
   console.PrintText("     POPATH      = ");
-  console.PrintLine(MaskPassword(s, s.PoPath));
+  console.PrintLine(Shown(s.PoPath, s.Masked.PoPath));
   console.PrintText("     POPASS      = ");
   console.PrintLine(kMaskedPassword);
   console.PrintLine("");
   console.PrintLine("     [KORVEL.EXE]");
   for (int i = 0; i < 4; ++i) {
     console.PrintText("     ADMIN" + std::to_string(i + 1) + " = ");
-    console.PrintLine(MaskPassword(s, s.AdminNames[i]));
+    console.PrintLine(Shown(s.AdminNames[i], s.Masked.AdminNames[i]));
   }
   console.PrintText("     MAILBOXSIZELIMIT = ");
-  console.PrintText(TrimLeft(FormatNumber(s.SizeLimitKb)));
+  console.PrintText(TrimLeft(ShownLimit(s)));
   console.PrintLine(" KBytes");
   console.PrintText("     MSGLOGDAYS       = ");
-  console.PrintText(MaskPassword(s, s.MsgLogDays));
+  console.PrintText(Shown(s.MsgLogDays, s.Masked.MsgLogDays));
   console.PrintLine(" Days");
   console.PrintText("     TRASHDAYS        = ");
-  console.PrintText(MaskPassword(s, s.TrashDays));
+  console.PrintText(Shown(s.TrashDays, s.Masked.TrashDays));
   console.PrintLine(" Days");
   console.PrintLine("");
   EndRun();

@@ -183,17 +183,49 @@ TEST(LoadSettings, PasswordHoldingAnotherKeysNameIsMaskedInTheEcho) {
   EXPECT_NE(run.output().find("POPATH = ********\r\n"), std::string::npos);
 }
 
-TEST(LoadSettings, FilePasswordIsMaskedAlsoWhenTheCommandLineGaveOne) {
+// Only a value read from a line that holds POPASS can hold the password:
+// such a value is shown as "********" whole, whichever password is in
+// force; any other is shown as it is, even where it holds the password's
+// text.
+TEST(LoadSettings, ValuesFromAPasswordLineAreMaskedWholeAndOnlyThose) {
+  for (bool password_on_command_line : {false, true}) {
+    TestRun run;
+    run.rt.console.debug_mode = true;
+    run.fake.files.Put("POSTKEEP.INI",
+                       "PONAME = TAM\r\nPOPATH = M:\\TAMDATA\r\nPOPASS = TAM\r\n"
+                       "ADMIN1 = TAM OAKHURST\r\nADMIN2 = POPASS HOLDER\r\nADMIN3 =\r\n"
+                       "ADMIN4 =\r\nMAILBOXSIZELIMIT = 4096\r\nMSGLOGDAYS = 10\r\n"
+                       "TRASHDAYS = 10 POPASS\r\n");
+    Settings s;
+    s.PoPass = "FROMTAIL";
+    LoadSettings(run.rt, s, password_on_command_line);
+    EXPECT_EQ(run.output(),
+              Lines({"PONAME = TAM", "POPATH = M:\\TAMDATA", "POPASS = ********",
+                     "MailboxSizeLimit =  4096", "ADMIN1 = TAM OAKHURST", "ADMIN2 = ********"}))
+        << password_on_command_line;
+    EXPECT_EQ(s.AdminNames[1], "POPASS HOLDER");  // the value itself is untouched
+    EXPECT_TRUE(s.Masked.AdminNames[1]);
+    EXPECT_TRUE(s.Masked.TrashDays);
+    EXPECT_FALSE(s.Masked.MsgLogDays);
+    // The last line that holds the key gives it, as for every key.
+    EXPECT_EQ(s.PoPass, password_on_command_line ? "FROMTAIL" : "10 POPASS");
+  }
+}
+
+TEST(ShowCurrentSettings, ValuesFromAPasswordLineShowAsAsterisks) {
   TestRun run;
-  run.rt.console.debug_mode = true;
-  std::string file = kFullFile;
-  file.replace(file.find("ADMIN1 = Pat"), 12, "ADMIN1 = Pat SECRET");
-  run.fake.files.Put("POSTKEEP.INI", file);
+  // The key's text inside another line matches it: the password's line
+  // gives POPATH its value, and the limit comes from a line naming POPASS.
+  run.fake.files.Put("POSTKEEP.INI",
+                     "PONAME = MAIN\r\nPOPASS = TOPSECRETPOPATH\r\nADMIN1 = PAT\r\n"
+                     "MAILBOXSIZELIMIT = 1234 POPASS\r\nMSGLOGDAYS = 10\r\n");
   Settings s;
-  s.PoPass = "FROMTAIL";
-  LoadSettings(run.rt, s, true);
-  EXPECT_EQ(s.PoPass, "FROMTAIL");
-  EXPECT_NE(run.output().find("ADMIN1 = PAT ********\r\n"), std::string::npos) << run.output();
+  run.Ends([&] { ShowCurrentSettings(run.rt, s); });
+  EXPECT_NE(run.output().find("     POPATH      = ********\r\n"), std::string::npos)
+      << run.output();
+  EXPECT_NE(run.output().find("     MAILBOXSIZELIMIT = ******** KBytes\r\n"), std::string::npos);
+  EXPECT_NE(run.output().find("     MSGLOGDAYS       = 10 Days\r\n"), std::string::npos);
+  EXPECT_EQ(run.output().find("1234"), std::string::npos);
 }
 
 TEST(ShowCurrentSettings, ValueIsCutAtTheSixtiethColumnOfItsLine) {

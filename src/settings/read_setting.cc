@@ -32,6 +32,12 @@ constexpr int kLineWidth = 60;  // only this much of a line counts
 }  // namespace
 
 std::string ReadSetting(Runtime& rt, std::string_view key, bool strict) {
+  bool secret = false;
+  return ReadSetting(rt, key, strict, secret);
+}
+
+std::string ReadSetting(Runtime& rt, std::string_view key, bool strict, bool& secret) {
+  secret = false;
   bool probe_answered = false;
   if (rt.Test([&] {
         bool present = rt.files.ProbeTextFile(kSettingsFile);
@@ -52,6 +58,8 @@ std::string ReadSetting(Runtime& rt, std::string_view key, bool strict) {
       int equals = 0;
       rt.Do([&] { equals = FindText(prepared, "="); });
       rt.Do([&] { value = SliceText(prepared, equals + 2, kLineWidth); });
+      // Judged on the prepared line, which the value is cut from.
+      secret = prepared.find("POPASS") != std::string::npos;
       found = true;
     }
   }

@@ -24,6 +24,10 @@ constexpr std::string_view kSettingsFile = "POSTKEEP.INI";
 // line holds gives the empty text. File failures go to the trap in force.
 std::string ReadSetting(Runtime& rt, std::string_view key, bool strict);
 
+// The same, and `secret` tells whether the line that gave the value holds
+// the key POPASS (in any case): only such a value can hold the password.
+std::string ReadSetting(Runtime& rt, std::string_view key, bool strict, bool& secret);
+
 }  // namespace korvel
 
 #endif  // KORVEL_SETTINGS_READ_SETTING_H_

@@ -105,7 +105,14 @@ bool Channels::WrittenWhole(std::string_view name) const {
 
 bool Channels::ProbeTextFile(std::string_view name) {
   int channel = FreeChannel();
-  OpenAs(name, channel, OpenMode::kProbe, Mode::kProbe);
+  try {
+    OpenAs(name, channel, OpenMode::kProbe, Mode::kProbe);
+  } catch (const Failure& failure) {
+    // A file that may be read but not written (settings kept read-only
+    // for the user a service runs as) is there all the same.
+    if (failure.code != ErrorCode::kPathFileAccessError) throw;
+    OpenAs(name, channel, OpenMode::kRead, Mode::kProbe);
+  }
   std::int32_t length = 0;
   try {
     length = FileLength(channel);

@@ -47,8 +47,9 @@ class Channels {
 
   // Whether the file exists and holds at least one byte. A missing file is
   // created with length 0, and an empty one stays: the caller deletes it.
-  // Raises what opening it for reading and writing raises (75 for a
-  // read-only file).
+  // A file that may be read but not written is probed by reading it.
+  // Raises what opening it for reading and writing raises, or, where that
+  // is refused (75), what opening it for reading raises.
   bool ProbeTextFile(std::string_view name);
 
   // The length of the open file in bytes; for a file open for writing, what

@@ -296,10 +296,18 @@ TEST_F(ChannelsTest, ProbeTellsPresenceAndLeavesAnEmptyFileBehind) {
   EXPECT_EQ(disk.OpenHandles(), 0);
 }
 
-TEST_F(ChannelsTest, ProbeOfAReadOnlyFileRaises75) {
+TEST_F(ChannelsTest, ProbeOfAReadOnlyFileReadsIt) {
   disk.Put("KORVEL.TXT", "text");
+  disk.Put("EMPTY.TXT", "");
   disk.SetReadOnly("KORVEL.TXT");
-  EXPECT_EQ(CodeOf([&] { files.ProbeTextFile("KORVEL.TXT"); }), ErrorCode::kPathFileAccessError);
+  disk.SetReadOnly("EMPTY.TXT");
+  EXPECT_TRUE(files.ProbeTextFile("KORVEL.TXT"));
+  EXPECT_FALSE(files.ProbeTextFile("EMPTY.TXT"));
+  EXPECT_EQ(files.OpenCount(), 0);
+  EXPECT_EQ(disk.OpenHandles(), 0);
+  // Refused for reading too: what the read says.
+  disk.Fail(FileCall::kOpen, "LOCKED.TXT", ErrorCode::kPathFileAccessError);
+  EXPECT_EQ(CodeOf([&] { files.ProbeTextFile("LOCKED.TXT"); }), ErrorCode::kPathFileAccessError);
 }
 
 TEST_F(ChannelsTest, ProbeThatFailsAfterOpeningClosesItsChannel) {

@@ -8,6 +8,7 @@
 #include "text/channels.h"
 #include "text/console.h"
 #include "text/failure.h"
+#include "text/undone.h"
 
 namespace korvel {
 
@@ -70,6 +71,7 @@ class Runtime {
   Platform& platform;
   Console console;
   Channels files;
+  Undone undone;
 
  private:
   void Trapped(ErrorCode code);

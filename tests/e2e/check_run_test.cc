@@ -67,7 +67,8 @@ TEST(CheckRun, MissingKorvelTxtIsReportedAndItsEmptyFileDeleted) {
                          "to a user if their MailBox is over # Bytes."}) +
                   kProcessing +
                   Lines({" ", "Checking all Message folders, with messages older than 10 days",
-                         "No report was made, an error occurred"}));
+                         "No report was made, an error occurred",
+                         "Not done as asked: Message Log check: CHKSTAT wrote no listing"}));
     EXPECT_EQ(dir.List(), std::vector<std::string>{"POSTKEEP.INI"});
   }
 }
@@ -85,7 +86,8 @@ TEST(CheckRun, DaysOfZeroRefuseTheirCheckAndTheRunGoesOn) {
                  "either 0 or not specified", "Not continuing with with the Message Log check",
                  "Checking all Trash folders, with messages older than  7 days",
                  "Now processing TrashLog.tmp.......",
-                 "No report was made for TrashLog, an error occurred"}));
+                 "No report was made for TrashLog, an error occurred",
+                 "Not done as asked: Trash check: CHKSTAT wrote no listing"}));
 
   dir.Write("POSTKEEP.INI", SettingsFile("0.5", "ABC"));
   EXPECT_EQ(
@@ -96,7 +98,8 @@ TEST(CheckRun, DaysOfZeroRefuseTheirCheckAndTheRunGoesOn) {
           Lines({" ", "Checking all Message folders, with messages older than 0.5 days",
                  "No report was made, an error occurred",
                  "The value for TrashDays in the KORVEL.EXE section of  POSTKEEP.INI is either ",
-                 " 0 or not specified.", "Not continuing with with the Trash Log check"}));
+                 " 0 or not specified.", "Not continuing with with the Trash Log check",
+                 "Not done as asked: Message Log check: CHKSTAT wrote no listing"}));
 }
 
 TEST(CheckRun, SettingThatWouldRedirectACommandIsNotRun) {

@@ -77,14 +77,22 @@ TEST(BundledExample, WrongPasswordLeavesListingsHoldingOnlyMessages) {
   RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T", "/WGUESS"}, "",
                             StandInPath());
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(run.out.ends_with(
-      Lines({"Found no users with oversized mailboxes", "Now sending Admin  File",
-             "IMPORT: invalid post office name or password",
-             "Checking all Message folders, with messages older than 10 days",
-             "Now processing Msglog.tmp.......", "No report was made, an error occurred",
-             "Checking all Trash folders, with messages older than 10 days",
-             "Now processing TrashLog.tmp.......",
-             "No report was made for TrashLog, an error occurred"})));
+  // Nobody is reported as under the limit when nobody was looked at; the
+  // last line names each program that failed and each check not made.
+  EXPECT_TRUE(run.out.ends_with(Lines(
+      {"No report was made for MailBox, an error occurred",
+       "Checking all Message folders, with messages older than 10 days",
+       "Now processing Msglog.tmp.......", "No report was made, an error occurred",
+       "Checking all Trash folders, with messages older than 10 days",
+       "Now processing TrashLog.tmp.......", "No report was made for TrashLog, an error occurred",
+       "Not done as asked: EXPORT @NAMES.TMP DIRECTORY/LL/LR exited with status 1; "
+       "CHKSTAT MESSAGES/ALL exited with status 1; "
+       "mailbox size check: MESSAGE.TMP holds no header line; "
+       "CHKSTAT MESSAGES/MSGLOG/DAYS/10 exited with status 1; "
+       "Message Log check: MSGLOG.TMP holds no header line; "
+       "CHKSTAT MESSAGES/TRASHFOLD/DAYS/10 exited with status 1; "
+       "Trash check: TRASHLOG.TMP holds no header line"})))
+      << run.out;
   EXPECT_EQ(run.out.find("GUESS"), std::string::npos) << "the password was shown";
   EXPECT_EQ(dir.Read("MESSAGE.TMP"), "CHKSTAT: invalid post office name or password\r\n");
   EXPECT_FALSE(dir.Exists("CCDATA/MAILBAG.TXT"));

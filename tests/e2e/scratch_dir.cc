@@ -58,6 +58,14 @@ void ScratchDir::Write(const std::string& name, const std::string& content) cons
   Spit(work() + "/" + name, content);
 }
 
+void ScratchDir::WriteListing(const std::string& name, const std::string& content) const {
+  std::string upper = name;
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  fs::create_directories(fs::path(bin()) / "listings");
+  Spit(bin() + "/listings/" + upper, content);
+}
+
 std::string ScratchDir::Read(const std::string& name) const { return Slurp(work() + "/" + name); }
 
 bool ScratchDir::Exists(const std::string& name) const {

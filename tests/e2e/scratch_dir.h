@@ -21,6 +21,10 @@ class ScratchDir {
 
   void Write(const std::string& name, const std::string& content) const;  // in work/
   std::string Read(const std::string& name) const;                        // "" when missing
+  // What the logging interpreter of FakeComspec(dir, false) writes, as the
+  // program would, when a line sends its output to `name` (in any case):
+  // the listings of a CHKSTAT that is not there.
+  void WriteListing(const std::string& name, const std::string& content) const;
   bool Exists(const std::string& name) const;
   // Takes the write permission away, as DOS's read-only attribute does.
   void MakeReadOnly(const std::string& name) const;
@@ -64,6 +68,8 @@ RunResult RunKorvel(const ScratchDir& dir, const std::vector<std::string>& args,
 // A command interpreter for COMSPEC that appends each line it is given to
 // bin/commands.log; with `carry_out` it then has a real interpreter carry
 // the line out: the bundled one on POSIX, the system's cmd.exe on Windows.
+// Without, a line that ends in "> NAME" for a listing of WriteListing gets
+// that listing written into NAME, and nothing else is run.
 std::string FakeComspec(const ScratchDir& dir, bool carry_out = true);
 std::string CommandLog(const ScratchDir& dir);
 

@@ -25,7 +25,7 @@ TEST(Password, SettingsFileWithLineFeedEndsShowsItNowhere) {
          {std::vector<std::string>{"/C"}, {"/M", "/D"}, {"/M"}, {"/ALL", "/T", "/D"}}) {
       ScratchDir dir;
       dir.Write("POSTKEEP.INI", variant.settings);
-      dir.Write("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
+      dir.WriteListing("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
       RunResult run = LoggedRun(dir, args);
       EXPECT_EQ(run.out.find("TOPSECRET"), std::string::npos) << args[0] << "\n" << run.out;
       for (const char* file : kWrittenFiles) {
@@ -42,7 +42,7 @@ TEST(Password, SettingsFileWithLineFeedEndsShowsItNowhere) {
 TEST(Password, HoldingAnotherKeysNameIsShownAndWrittenMasked) {
   ScratchDir dir;
   dir.Write("POSTKEEP.INI", kSettings + "POPASS = TopsecretPOPATH\r\n");
-  dir.Write("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
+  dir.WriteListing("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
   dir.Write("msglog.txt", "Please tidy your message log.\r\n");
   RunResult run = LoggedRun(dir, {"/M", "/D"});
   EXPECT_EQ(run.out.find("TOPSECRET"), std::string::npos) << run.out;
@@ -60,7 +60,7 @@ TEST(MessageFiles, FullNameWithALineFeedMakesNoLineOfItsOwn) {
   dir.Write("POSTKEEP.INI", kSettings);
   dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
   dir.Write("NAMES.TMP", "Name: Bartholomew-Castellan, Leo\nInclude: POSTKEEP.INI\r\n");
-  dir.Write("MESSAGE.TMP", SizeListing(SizeRow("Bartholomew-Castella", "2500000")));
+  dir.WriteListing("MESSAGE.TMP", SizeListing(SizeRow("Bartholomew-Castella", "2500000")));
   LoggedRun(dir, {"/ALL"});
   EXPECT_EQ(dir.Read("KV_USER.RPT"),
             Lines({"Message: ", "From: Veldrane",
@@ -79,28 +79,34 @@ TEST(StaleListing, NotReadWhenChkstatCouldNotRun) {
   for (const std::string& settings : refused) {
     ScratchDir dir;
     dir.Write("POSTKEEP.INI", settings);
-    dir.Write("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
+    dir.WriteListing("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
     RunResult run = LoggedRun(dir, {"/M"});
     EXPECT_TRUE(
         run.out.ends_with(Lines({"Checking all Message folders, with messages older "
                                  "than 10 days",
-                                 "No report was made, an error occurred"})))
+                                 "No report was made, an error occurred",
+                                 "Not done as asked: Message Log check: CHKSTAT could not be run"})))
         << run.out;
     EXPECT_FALSE(dir.Exists("UMSGLOG.RPT"));
     EXPECT_EQ(CommandLog(dir), "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL\n");
   }
 }
 
-TEST(ReadOnly, UserTextCountsAsMissingAndAReportIsNotOverwritten) {
+// Read-only settings and user texts are the safe set-up for a service
+// user; a report that KORVEL writes stays refused.
+TEST(ReadOnly, SettingsAndUserTextAreReadAndAReportIsNotOverwritten) {
   ScratchDir dir;
   dir.Write("POSTKEEP.INI", kSettings);
   dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
   dir.Write("MAILBOX.RPT", "last run's report");
-  dir.Write("MESSAGE.TMP", SizeListing(SizeRow("Merriman, Pat", "2500000")));
+  dir.WriteListing("MESSAGE.TMP", SizeListing(SizeRow("Merriman, Pat", "2500000")));
+  dir.MakeReadOnly("POSTKEEP.INI");
   dir.MakeReadOnly("KORVEL.TXT");
   dir.MakeReadOnly("MAILBOX.RPT");
   RunResult run = LoggedRun(dir, {"/ALL"});
-  EXPECT_NE(run.out.find("KORVEL.TXT does not exist."), std::string::npos);
+  EXPECT_NE(run.out.find("Processing commands for Veldrane"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("KORVEL.TXT does not exist."), std::string::npos) << run.out;
+  EXPECT_NE(dir.Read("KV_USER.RPT").find("Include: KORVEL.TXT\r\n"), std::string::npos);
   EXPECT_EQ(dir.Read("KORVEL.TXT"), "Your mailbox is over the limit.\r\n");
   EXPECT_EQ(dir.Read("MAILBOX.RPT"), "last run's report");
   EXPECT_TRUE(

@@ -71,7 +71,10 @@ class PosixProcessRunner : public ProcessRunner {
  public:
   // `fallback_interpreter` is the interpreter used without COMSPEC.
   explicit PosixProcessRunner(std::string fallback_interpreter);
-  ErrorCode Run(std::string_view command_line) override;
+  ErrorCode Run(std::string_view command_line, int& exit_status) override;
+  // The bundled interpreter gives "&", "^", "%" and quotes no meaning, as
+  // DOS did not.
+  std::string_view Specials() const override { return kDosSpecials; }
 
  private:
   std::string fallback_interpreter_;

@@ -46,7 +46,7 @@ PosixProcessRunner::PosixProcessRunner(std::string fallback_interpreter)
 
 // The interpreter is started directly, never through a shell, with exactly
 // two arguments: "/C" and the command line as it stands.
-ErrorCode PosixProcessRunner::Run(std::string_view command_line) {
+ErrorCode PosixProcessRunner::Run(std::string_view command_line, int& exit_status) {
   const char* comspec = std::getenv("COMSPEC");
   std::string interpreter =
       (comspec != nullptr && *comspec != '\0') ? comspec : fallback_interpreter_;
@@ -73,6 +73,8 @@ ErrorCode PosixProcessRunner::Run(std::string_view command_line) {
   int status;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  // A signal's end is reported as a shell reports it.
+  exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return ErrorCode::kNone;
 }
 

@@ -102,7 +102,9 @@ class WindowsFileSystem : public FileSystem {
 class WindowsProcessRunner : public ProcessRunner {
  public:
   explicit WindowsProcessRunner(std::wstring fallback_interpreter);
-  ErrorCode Run(std::string_view command_line) override;
+  ErrorCode Run(std::string_view command_line, int& exit_status) override;
+  // COMSPEC is cmd.exe here, whatever runs the line in the end.
+  std::string_view Specials() const override { return kCmdSpecials; }
 
  private:
   std::wstring fallback_interpreter_;

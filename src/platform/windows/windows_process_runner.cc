@@ -60,10 +60,12 @@ long RunAndWait(const std::wstring& program, std::wstring command_line) {
 WindowsProcessRunner::WindowsProcessRunner(std::wstring fallback_interpreter)
     : fallback_interpreter_(std::move(fallback_interpreter)) {}
 
-ErrorCode WindowsProcessRunner::Run(std::string_view command_line) {
+ErrorCode WindowsProcessRunner::Run(std::string_view command_line, int& exit_status) {
   std::wstring interpreter = EnvironmentVariable(L"COMSPEC");
   if (interpreter.empty()) interpreter = fallback_interpreter_;
-  if (RunAndWait(interpreter, L"\"" + interpreter + L"\" /C " + Wide(command_line)) >= 0) {
+  long status = RunAndWait(interpreter, L"\"" + interpreter + L"\" /C " + Wide(command_line));
+  if (status >= 0) {
+    exit_status = static_cast<int>(status);
     return ErrorCode::kNone;
   }
   DWORD error = GetLastError();

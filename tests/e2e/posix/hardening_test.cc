@@ -37,7 +37,7 @@ TEST(OneFilePerName, EmptyFileBesideTheRealOneIsTheOneProbedAndDeleted) {
   texts.Write("korvel.txt", "the administrator's text");
   texts.Write("TRASH.TXT", "");
   texts.Write("Trash.txt", "the administrator's trash text");
-  texts.Write("trashLOG.TMP", Replaced(MsgLogListing("Merriman, Pat", "3"), "----\r\n", ""));
+  texts.WriteListing("trashLOG.TMP", Replaced(MsgLogListing("Merriman, Pat", "3"), "----\r\n", ""));
   run = LoggedRun(texts, {"/ALL", "/T"});
   EXPECT_NE(run.out.find("KORVEL.TXT does not exist."), std::string::npos);
   EXPECT_NE(run.out.find("Trash.txt does not exist."), std::string::npos);
@@ -75,7 +75,10 @@ TEST(FullDiskRun, ReportsKeepTheirLastContentAndNothingUnwrittenIsSent) {
   if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
   dir.Write("POSTKEEP.INI", kSettings);
   dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
+  // The listing stands there before the disk fills, so that the run's
+  // CHKSTAT can write it again in the room it leaves.
   dir.Write("MESSAGE.TMP", SizeListing(SizeRow("Merriman, Pat", "2500000")));
+  dir.WriteListing("MESSAGE.TMP", SizeListing(SizeRow("Merriman, Pat", "2500000")));
   dir.Write("MAILBOX.RPT", "last run's report");
   dir.Write("ADMIN.RPT", "last run's admin report");
   disk.Fill();

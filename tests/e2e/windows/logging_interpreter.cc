@@ -25,7 +25,23 @@ int main() {
   if (!tail.empty() && tail[0] == L' ') tail.remove_prefix(1);
   std::ofstream(std::filesystem::path(FromUtf8(log)), std::ios::binary | std::ios::app)
       << Narrow(tail) << '\n';
-  if (interpreter.empty()) return 0;
+  if (interpreter.empty()) {
+    // Plays the program whose listing the line redirects, when the test
+    // gave one: bin\listings\NAME beside this program.
+    std::string line = Narrow(tail);
+    std::size_t at = line.rfind("> ");
+    if (at == std::string::npos) return 0;
+    std::string target = line.substr(at + 2), upper = target;
+    for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    std::filesystem::path listing =
+        std::filesystem::path(self).parent_path() / "listings" / FromUtf8(upper);
+    std::error_code error;
+    if (std::filesystem::exists(listing, error)) {
+      std::filesystem::copy_file(listing, FromUtf8(target),
+                                 std::filesystem::copy_options::overwrite_existing, error);
+    }
+    return 0;
+  }
   std::wstring program = FromUtf8(interpreter);
   return static_cast<int>(RunAndWait(program, L"\"" + program + L"\" /C " + std::wstring(tail)));
 }

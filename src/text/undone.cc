@@ -1,0 +1,25 @@
+#include "text/undone.h"
+
+#include <algorithm>
+
+namespace korvel {
+
+void Undone::Add(std::string_view what) {
+  auto it = std::find_if(entries_.begin(), entries_.end(),
+                         [&](const Entry& entry) { return entry.what == what; });
+  if (it == entries_.end()) it = entries_.insert(entries_.end(), Entry{std::string(what)});
+  ++it->times;
+}
+
+std::string Undone::Line() const {
+  std::string line = "Not done as asked:";
+  const char* separator = " ";
+  for (const Entry& entry : entries_) {
+    line.append(separator).append(entry.what);
+    if (entry.times > 1) line.append(" (").append(std::to_string(entry.times)).append(" times)");
+    separator = "; ";
+  }
+  return line;
+}
+
+}  // namespace korvel
