@@ -279,6 +279,27 @@ TEST_F(SizeCheck, DebugModeTracesEachStep) {
                    "IMPORT MAIN ******** M:\\CCDATA @ADMIN.RPT", "End Sub: MailBoxSizeLimit"}));
 }
 
+// About one long name in ten ends its 20 columns on a blank.
+TEST_F(SizeCheck, NameCutWhereItsTwentiethColumnIsABlankGetsItsFullName) {
+  struct Case {
+    std::string listed, names, to;
+  };
+  const Case cases[] = {
+      {"Oakhurst, Tam Jonas Smith", "Name: Oakhurst, Tam Jonas Smith\r\n",
+       "To: Oakhurst, Tam Jonas Smith"},
+      {"Oakhurst, Tam Jonas", "Name: Oakhurst, Tam Jonas\r\n", "To: Oakhurst, Tam Jonas"},
+      {"Oakhurst, Tam Jonas", "Name: Oakhurst, Tam Jonasson\r\n", "To: Oakhurst, Tam Jonas"},
+  };
+  for (const Case& c : cases) {
+    TestRun fresh;
+    fresh.fake.files.Put("NAMES.TMP", c.names);
+    fresh.fake.files.Put("MESSAGE.TMP", Listing({Row(c.listed, 2000000), Row("Subtotal", 1)}));
+    MailBoxSizeLimit(fresh.rt, settings, true, false, false);
+    EXPECT_NE(fresh.fake.files.Contents("KV_USER.RPT").find(c.to + "\r\n"), std::string::npos)
+        << c.listed;
+  }
+}
+
 TEST(KiloByteFigure, DropsTheLastThreeDigits) {
   struct Row {
     std::int32_t bytes;

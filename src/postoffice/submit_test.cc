@@ -54,6 +54,21 @@ TEST(SubmitMessageFile, AnnouncementStandsBetweenDisplayAndRun) {
                                  "Sending Trash folder report to Administrator(s)"}));
 }
 
+TEST(SubmitMessageFile, ImportThatExitsWithAnErrorIsNotedEachTime) {
+  TestRun run;
+  int status = 0;
+  run.fake.processes.action = [&](const std::string&) { return status; };
+  SubmitMessageFile(run.rt, PostOffice(), kSizeUserWarning, false);
+  EXPECT_TRUE(run.rt.undone.empty());
+  status = 3;
+  SubmitMessageFile(run.rt, PostOffice(), kSizeUserWarning, false);
+  SubmitMessageFile(run.rt, PostOffice(), kSizeUserWarning, false);
+  SubmitMessageFile(run.rt, PostOffice(), kSizeAdminReport, false);
+  EXPECT_EQ(run.rt.undone.Line(),
+            "Not done as asked: IMPORT @KV_USER.RPT exited with status 3 (2 times); "
+            "IMPORT @ADMIN.RPT exited with status 3");
+}
+
 TEST(SubmitMessageFile, AdminOnlySkipsJustTheUserWarnings) {
   for (const Submission* submission :
        {&kSizeUserWarning, &kMsgLogUserWarning, &kTrashUserWarning}) {

@@ -99,6 +99,86 @@ TEST(ResolveFullName, CandidatesAreNameLinesWhoseNameBeginsWithTheCutName) {
   }
 }
 
+// Both readings, line by line and held in memory, give the same answers.
+FullName BothWays(const std::string& names, const std::string& name, Cut cut) {
+  TestRun plain, indexed;
+  plain.fake.files.Put("NAMES.TMP", names);
+  indexed.fake.files.Put("NAMES.TMP", names);
+  FullName expected = ResolveFullName(plain.rt, name, cut);
+  UserDirectory directory;
+  FullName got = directory.Resolve(indexed.rt, name, cut);
+  EXPECT_EQ(got.name, expected.name) << names;
+  EXPECT_EQ(got.ambiguous, expected.ambiguous) << names;
+  return expected;
+}
+
+TEST(ResolveFullName, CandidatesThatGiveTheSameFullNameAreOne) {
+  const std::string cut = "Bartholomew-Castella";
+  struct Row {
+    std::string names, expected;
+    bool ambiguous;
+  };
+  const Row rows[] = {
+      {"Name: Bartholomew-Castellan, Leo\r\nName: Bartholomew-Castellan, Leo\r\n",
+       "Bartholomew-Castellan, Leo", false},
+      {"Name:   Bartholomew-Castellan, Leo  \r\nName: Bartholomew-Castellan, Leo\r\n",
+       "Bartholomew-Castellan, Leo", false},
+      {"Name: Bartholomew-Castellan, Leo\r\nName: Bartholomew-Castellan, Leo\r\n"
+       "Name: Bartholomew-Castellan, Ann\r\n",
+       cut, true},
+  };
+  for (const Row& row : rows) {
+    FullName full = BothWays(row.names, cut, Cut::kFilled);
+    EXPECT_EQ(full.name, row.expected) << row.names;
+    EXPECT_EQ(full.ambiguous, row.ambiguous) << row.names;
+  }
+}
+
+// "Oakhurst, Tam Jonas Smith" in 20 columns is "Oakhurst, Tam Jonas ": its
+// 19 characters may be a whole name or the start of one.
+TEST(ResolveFullName, NameCutAtABlankIsLookedUpWithTheBlank) {
+  const std::string name = "Oakhurst, Tam Jonas";
+  struct Row {
+    std::string names, expected;
+    bool ambiguous;
+  };
+  const Row rows[] = {
+      {"Name: Oakhurst, Tam Jonas Smith\r\n", "Oakhurst, Tam Jonas Smith", false},
+      {"Name: Oakhurst, Tam Jonas\r\n", name, false},
+      {"Name: Oakhurst, Tam Jonas\r\nName: Oakhurst, Tam Jonas Smith\r\n", name, true},
+      {"Name: Oakhurst, Tam Jonasson\r\n", name, false},
+      // no candidate: the name stays, with no look for a line that holds it
+      {"Alias Name: Oakhurst, Tam Jonas Smith\r\n", name, false},
+      {"", name, false},
+  };
+  for (const Row& row : rows) {
+    FullName full = BothWays(row.names, name, Cut::kAtBlank);
+    EXPECT_EQ(full.name, row.expected) << row.names;
+    EXPECT_EQ(full.ambiguous, row.ambiguous) << row.names;
+  }
+}
+
+TEST(UserDirectory, ListedNamesAreLookedUpWhenTheyFillOrEndOnABlank) {
+  TestRun run;
+  run.fake.files.Put("NAMES.TMP",
+                     "Name: Oakhurst, Tam Jonas Smith\r\nName: Castellan, Leopold Ambrose\r\n");
+  UserDirectory directory;
+  struct Row {
+    std::string columns, name, expected;
+  };
+  const Row rows[] = {
+      {"Oakhurst, Tam Jonas ", "Oakhurst, Tam Jonas", "Oakhurst, Tam Jonas Smith"},
+      {"Castellan, Leopold A", "Castellan, Leopold A", "Castellan, Leopold Ambrose"},
+      {"Oakhurst, Tam Jonas", "Oakhurst, Tam Jonas", "Oakhurst, Tam Jonas"},  // the line ended
+      {" akhurst, Tam Jonas ", "akhurst, Tam Jonas", "akhurst, Tam Jonas"},
+      {"Oakhurst, Tam      ", "Oakhurst, Tam", "Oakhurst, Tam"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(directory.ResolveListed(run.rt, row.columns, row.name).name, row.expected)
+        << row.columns;
+  }
+}
+
 TEST(ResolveFullName, MissingOrEmptyDirectoryLeavesTheNameAsItWas) {
   TestRun missing;
   FullName full = ResolveFullName(missing.rt, "Oakhurst, Tamsin Bar");

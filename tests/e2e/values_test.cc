@@ -55,6 +55,35 @@ TEST(Password, HoldingAnotherKeysNameIsShownAndWrittenMasked) {
             std::string::npos);
 }
 
+// A value that merely holds the password's text came from its own line:
+// it is shown and written as it is, and a report still reaches the
+// administrator it names.
+TEST(Password, ValueThatHoldsItsTextIsShownAndWrittenAsItIs) {
+  ScratchDir dir;
+  std::string settings = Replaced(kSettings, "POPASS = Topsecret", "POPASS = Tam");
+  settings = Replaced(settings, "ADMIN1 = Pat Merriman", "ADMIN1 = Tam Oakhurst");
+  settings = Replaced(settings, "M:\\CCDATA", "M:\\TAMDATA");
+  dir.Write("POSTKEEP.INI", settings);
+  dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
+  dir.WriteListing("MESSAGE.TMP", SizeListing(SizeRow("Merriman, Pat", "2500000")));
+  RunResult run = LoggedRun(dir, {"/ALL", "/D"});
+  EXPECT_NE(run.out.find("POPATH = M:\\TAMDATA\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ADMIN1 = TAM OAKHURST\r\n"), std::string::npos);
+  EXPECT_NE(run.out.find("IMPORT MAIN ******** M:\\TAMDATA @ADMIN.RPT\r\n"), std::string::npos);
+  EXPECT_NE(dir.Read("ADMIN.RPT").find("\r\nTo: TAM OAKHURST\r\n"), std::string::npos)
+      << dir.Read("ADMIN.RPT");
+
+  ScratchDir days;
+  days.Write("POSTKEEP.INI", Replaced(kSettings, "POPASS = Topsecret", "POPASS = 10"));
+  days.Write("msglog.txt", "Please tidy your message log.\r\n");
+  days.WriteListing("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
+  run = LoggedRun(days, {"/M"});
+  EXPECT_NE(run.out.find("Checking all Message folders, with messages older than 10 days\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(days.Read("UMSGLOG.RPT").find("older than 10 days."), std::string::npos);
+}
+
 TEST(MessageFiles, FullNameWithALineFeedMakesNoLineOfItsOwn) {
   ScratchDir dir;
   dir.Write("POSTKEEP.INI", kSettings);

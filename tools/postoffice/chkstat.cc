@@ -95,5 +95,7 @@ int main(int argc, char** argv) {
     std::printf("CHKSTAT: unknown request %s\r\n", request.c_str());
     return 1;
   }
+  // A listing cut short by a full disk must not pass for a whole one.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 1;
   return 0;
 }

@@ -1,6 +1,8 @@
 // The bundled command interpreter on its own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "scratch_dir.h"
 
 namespace korvel::e2e {
@@ -8,6 +10,18 @@ namespace {
 
 RunResult Cmd(const ScratchDir& dir, const std::string& line) {
   return Run(dir, KORVEL_CMD_BINARY, {"/C", line});
+}
+
+// A listing that could not be written whole is no listing: the stand-in
+// says so by its exit status, which the interpreter passes on.
+TEST(StandInChkstat, ExitsWithAnErrorWhenItsListingCannotBeWritten) {
+  ScratchDir dir;
+  CopyExample(dir);
+  const std::string chkstat = std::string(KORVEL_POSTOFFICE_DIR) + "/CHKSTAT.EXE";
+  const std::string args = " DUBLIN-PO1 EXAMPLE CCDATA MESSAGES/ALL";
+  const std::string in_work = "cd '" + dir.work() + "' && '" + chkstat + "'" + args;
+  EXPECT_EQ(std::system((in_work + " > /dev/null").c_str()), 0);
+  EXPECT_NE(std::system((in_work + " > /dev/full").c_str()), 0);
 }
 
 TEST(CommandInterpreter, IfExistRunsTheCommandOnlyWhenAFileMatches) {

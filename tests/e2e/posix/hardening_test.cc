@@ -47,6 +47,26 @@ TEST(OneFilePerName, EmptyFileBesideTheRealOneIsTheOneProbedAndDeleted) {
   EXPECT_EQ(texts.Read("Trash.txt"), "the administrator's trash text");
 }
 
+// The bundled interpreter, like DOS's, gives "&", "^", "%" and the quote
+// no meaning: values holding them run as written.
+TEST(PlainCharacters, ValuesTheBundledInterpreterGivesNoMeaningRunAsWritten) {
+  ScratchDir dir;
+  std::string settings = Replaced(kSettings, "POPASS = Topsecret", "POPASS = R&D\"1");
+  settings = Replaced(settings, "PONAME = Main", "PONAME = PO^1");
+  settings = Replaced(settings, "MSGLOGDAYS = 10", "MSGLOGDAYS = 5%");
+  dir.Write("POSTKEEP.INI", settings);
+  dir.Write("msglog.txt", "Please tidy your message log.\r\n");
+  dir.WriteListing("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
+  RunResult run = LoggedRun(dir, {"/M"});
+  EXPECT_NE(CommandLog(dir).find("CHKSTAT PO^1 R&D\"1 M:\\CCDATA MESSAGES/MSGLOG/DAYS/5% > "
+                                 "MSGLOG.TMP\n"),
+            std::string::npos)
+      << CommandLog(dir);
+  EXPECT_NE(CommandLog(dir).find("IMPORT PO^1 R&D\"1 M:\\CCDATA @UMSGLOG.RPT > NUL\n"),
+            std::string::npos);
+  EXPECT_EQ(run.out.find("R&D"), std::string::npos) << run.out;
+}
+
 // A small tmpfs over the working directory, filled up once the run's
 // inputs are in place. Needs root; the test is skipped otherwise.
 class FullDisk {
