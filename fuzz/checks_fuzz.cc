@@ -1,6 +1,7 @@
-// Each check over any listing and any NAMES.TMP: the check ends with its
-// files closed, every line of what it wrote is whole, and the password is
-// in none of it nor on the console.
+// Each check over any listing and any NAMES.TMP, with days that may have
+// come from the password's line: the check ends with its files closed,
+// every line of what it wrote is whole, and the password is in none of it
+// nor on the console unless a value from another line holds its text.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -26,11 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.SizeLimitKb = input.ConsumeIntegral<std::int32_t>();
   s.MsgLogDays = input.ConsumeRandomLengthString(12);
   s.TrashDays = input.ConsumeRandomLengthString(12);
+  s.Masked.MsgLogDays = input.ConsumeBool();
+  s.Masked.TrashDays = input.ConsumeBool();
   const std::string names = input.ConsumeRandomLengthString();
   const std::string listing = input.ConsumeRemainingBytesAsString();
-  // What comes from the post office may hold anything, the password too;
-  // it is only looked for when that did not.
+  // What comes from the post office may hold anything, the password too,
+  // and so may a value read from its own line; the password is only looked
+  // for when none of them holds it.
   std::string outside = names + listing;
+  if (!s.Masked.MsgLogDays) outside += "\n" + s.MsgLogDays;
+  if (!s.Masked.TrashDays) outside += "\n" + s.TrashDays;
   std::erase(outside, '\0');  // reading drops NUL bytes, which can join a password
   bool checked = true;
   if (outside.find(s.PoPass) != std::string::npos) s.PoPass = "\x9D" "OTHER\x9E";
@@ -44,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       MailBoxSizeLimit(run.rt, s, true, admin_only, false);
       break;
     case 1:
-      run.fake.files.Put("MSGLOG.TMP", listing);
+      run.fake.processes.outputs["MSGLOG.TMP"] = listing;  // as this run's CHKSTAT writes it
       CheckMessageLog(run.rt, s, admin_only);
       break;
     default:
-      run.fake.files.Put("trashLOG.TMP", listing);
+      run.fake.processes.outputs["TRASHLOG.TMP"] = listing;
       CheckTrashFolders(run.rt, s, admin_only);
       break;
   }
