@@ -37,18 +37,20 @@ ErrorCode FakeFileSystem::Open(std::string_view name, OpenMode mode, FileHandle&
                                std::string& full_name) {
   std::string key = DosUpper(name);
   if (ErrorCode code = Injected(FileCall::kOpen, key); code != ErrorCode::kNone) return code;
+  const bool reading = mode == OpenMode::kRead || mode == OpenMode::kReadPlain;
   if (OpenHandles() >= max_open) {
-    return mode == OpenMode::kRead ? ErrorCode::kFileNotFound : ErrorCode::kTooManyFiles;
+    return reading ? ErrorCode::kFileNotFound : ErrorCode::kTooManyFiles;
   }
   auto it = files_.find(key);
   if (it == files_.end()) {
-    if (mode == OpenMode::kRead) return ErrorCode::kFileNotFound;
-    if (mode != OpenMode::kReplace) files_.emplace(key, File{key, "", false});
-  } else if (mode != OpenMode::kRead && it->second.read_only) {
+    if (reading) return ErrorCode::kFileNotFound;
+    if (mode != OpenMode::kReplace) it = files_.emplace(key, File{key, "", false}).first;
+  } else if (!reading && it->second.read_only) {
     return ErrorCode::kPathFileAccessError;
   }
   handle = next_handle_++;
-  handles_[handle] = {key, 0, mode == OpenMode::kReplace, ""};
+  std::size_t position = mode == OpenMode::kAppend ? it->second.data.size() : 0;
+  handles_[handle] = {key, position, mode == OpenMode::kReplace, ""};
   full_name = key;
   return ErrorCode::kNone;
 }

@@ -11,12 +11,18 @@
 
 namespace korvel {
 
+// No mode but kRead opens a file through a symbolic link: writing through
+// one would write wherever it points, and DOS, whose files these are, has
+// none.
 enum class OpenMode {
-  kRead,     // an existing file, read from its start
-  kWrite,    // created when missing; the content stays until Truncate
-  kProbe,    // read and write, created when missing, content kept
-  kReplace,  // a new file written beside the named one; Close puts it in
-             // that one's place, Abandon throws it away
+  kRead,       // an existing file, read from its start
+  kReadPlain,  // as kRead, never through a link: a file of the directory itself
+  kWrite,      // created when missing; the content stays until Truncate
+  kAppend,     // created when missing; each Write lands whole at the end,
+               // also beside another writer
+  kProbe,      // read and write, created when missing, content kept
+  kReplace,    // a new file written beside the named one; Close puts it in
+               // that one's place, Abandon throws it away
 };
 
 using FileHandle = int;
@@ -29,8 +35,8 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// The working directory's files, as DOS shows them: names match without
-// regard to case, and a file that has to be created gets its name in
+// The working directory's files, as DOS shows them: names, and each
+// directory of a name's path, match without regard to case, and a file that has to be created gets its name in
 // capitals. A name without wildcards stands for exactly one file, whatever
 // its spelling: where several names differ only in case, the first of them
 // in byte order (the capitals first), for opening, matching and deleting
@@ -43,10 +49,10 @@ class FileSystem {
 
   // Opens `name`. `full_name` is the name as the file system formed it, the
   // same for every spelling of one file, so that two channels on one file
-  // can be recognised. Fails with 53 (missing, kRead only), 76 (missing
+  // can be recognised. Fails with 53 (missing, reading only), 76 (missing
   // directory), 75 (refused: a read-only file, one whose owner may not
-  // write it, opened for anything but reading; the name of a directory,
-  // a pipe or a device), 70 (locked or
+  // write it, opened for anything but reading; a link, but for kRead; the
+  // name of a directory, a pipe or a device), 70 (locked or
   // write-protected), 64 (a name the system rejects), 53 or 67 (no further
   // file may be opened, for reading or otherwise) and 67 (directory full).
   virtual ErrorCode Open(std::string_view name, OpenMode mode, FileHandle& handle,

@@ -31,15 +31,15 @@ void ListAllMailboxes(const PostOffice& office) {
   auto row = [](const std::string& name, long long count, long long ns, long long sh) {
     Line(Left(name, 20) + " " + Right(std::to_string(count), 8) + " " +
          Right(std::to_string(ns), 15) + " " + Right(std::to_string(sh), 14) + " " +
-         Right(std::to_string(ns + sh), 10));
+         Right(std::to_string(SaturatingSum(ns, sh)), 10));
   };
   for (const Mailbox& mailbox : office.mailboxes) {
     long long count =
         static_cast<long long>(mailbox.message_log_ages.size() + mailbox.trash_ages.size());
     row(mailbox.name, count, mailbox.not_shared, mailbox.shared);
     messages += count;
-    not_shared += mailbox.not_shared;
-    shared += mailbox.shared;
+    not_shared = SaturatingSum(not_shared, mailbox.not_shared);
+    shared = SaturatingSum(shared, mailbox.shared);
   }
   row("Subtotal", messages, not_shared, shared);
   Line(std::to_string(office.mailboxes.size()) + " mailboxes listed");

@@ -1,6 +1,9 @@
 #include "post_office_data.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <string_view>
 
 #include "platform/dos_names.h"
@@ -9,10 +12,6 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
 #endif
 
 namespace korvel::tools {
@@ -34,30 +33,54 @@ std::vector<std::string> Split(std::string_view text, char separator) {
   }
 }
 
+// A number of the store, held to the range of `T`: a size past it is
+// taken as the largest, never wrapped.
+template <class T>
+T Number(const std::string& text) {
+  long long value = std::strtoll(text.c_str(), nullptr, 10);
+  if (value > std::numeric_limits<T>::max()) return std::numeric_limits<T>::max();
+  if (value < std::numeric_limits<T>::min()) return std::numeric_limits<T>::min();
+  return static_cast<T>(value);
+}
+
 std::vector<int> Ages(std::string_view text) {
   std::vector<int> ages;
   for (const std::string& age : Split(text, ',')) {
-    if (!age.empty()) ages.push_back(std::atoi(age.c_str()));
+    if (!age.empty()) ages.push_back(Number<int>(age));
   }
   return ages;
 }
 
 // The store line by line, each with its CR taken off, until `line`
-// returns false.
+// returns false. It is opened as korvel opens its files: an ordinary file
+// only, and never waiting on one that is not.
 template <class Line>
 bool ReadStore(const std::string& path, Line&& line) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
+  std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
+  FileHandle handle;
+  std::string full_name;
+  if (files->Open(path, OpenMode::kRead, handle, full_name) != ErrorCode::kNone) return false;
   std::string text;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
-    text += buffer;
-    if (text.back() != '\n' && !std::feof(file)) continue;  // a line longer than the buffer
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    if (!line(std::string_view(text))) break;
-    text.clear();
+  char buffer[65536];
+  std::size_t got = 0;
+  bool more = true;
+  while (more && files->Read(handle, buffer, sizeof buffer, got) == ErrorCode::kNone && got > 0) {
+    text.append(buffer, got);
+    std::size_t start = 0;
+    for (std::size_t end; more && (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      std::string_view row(text.data() + start, end - start);
+      while (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+      more = line(row);
+    }
+    text.erase(0, start);
   }
-  std::fclose(file);
+  if (more && !text.empty()) {
+    std::string_view row(text);
+    while (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+    line(row);
+  }
+  files->Close(handle);
   return true;
 }
 
@@ -86,8 +109,8 @@ std::optional<PostOffice> OpenPostOffice(const std::string& program, int argc, c
       if (!with_mailboxes) return !(named && guarded);
       std::vector<std::string> fields = Split(value, '|');
       fields.resize(5);
-      office.mailboxes.push_back({fields[0], std::atoll(fields[1].c_str()),
-                                  std::atoll(fields[2].c_str()), Ages(fields[3]), Ages(fields[4])});
+      office.mailboxes.push_back({fields[0], Number<long long>(fields[1]),
+                                  Number<long long>(fields[2]), Ages(fields[3]), Ages(fields[4])});
     }
     return true;
   });
@@ -103,10 +126,13 @@ std::optional<PostOffice> OpenPostOffice(const std::string& program, int argc, c
 }
 
 std::optional<std::string> ReadDosFile(const std::string& name) {
+  // Only a file of the working directory itself, and not a link to one
+  // elsewhere: what is read here may be mailed.
+  if (name.find_first_of("/\\:") != std::string::npos) return std::nullopt;
   std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
   FileHandle handle;
   std::string full_name;
-  if (files->Open(name, OpenMode::kRead, handle, full_name) != ErrorCode::kNone) {
+  if (files->Open(name, OpenMode::kReadPlain, handle, full_name) != ErrorCode::kNone) {
     return std::nullopt;
   }
   std::string content;
@@ -132,26 +158,21 @@ bool WriteDosFile(const std::string& name, const std::string& content) {
   return code == ErrorCode::kNone;
 }
 
-#ifdef _WIN32
-// Append access alone makes Windows put every write at the end of the file
-// (the C runtime's O_APPEND only seeks there first, which two writers race).
 bool AppendWhole(const std::string& path, const std::string& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-               written == bytes.size();
-  return CloseHandle(file) && whole;
+  std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
+  FileHandle handle;
+  std::string full_name;
+  if (files->Open(path, OpenMode::kAppend, handle, full_name) != ErrorCode::kNone) return false;
+  ErrorCode code = files->Write(handle, bytes);
+  if (files->Close(handle) != ErrorCode::kNone) return false;
+  return code == ErrorCode::kNone;
 }
-#else
-bool AppendWhole(const std::string& path, const std::string& bytes) {
-  int file = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (file < 0) return false;
-  bool whole = write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  return close(file) == 0 && whole;
+
+long long SaturatingSum(long long a, long long b) {
+  long long sum;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? LLONG_MAX : LLONG_MIN;
 }
-#endif
 
 std::string Left(const std::string& text, std::size_t width) {
   std::string out = text.substr(0, width);

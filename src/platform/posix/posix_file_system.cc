@@ -20,28 +20,66 @@ struct SplitName {
   std::string base;
 };
 
-// DOS names may use backslashes; the directory part is taken as written.
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string Join(const std::string& directory, const std::string& entry) {
+  return directory == "/" ? "/" + entry : directory + "/" + entry;
+}
+
+// The subdirectory of `directory` whose name equals `name` without regard
+// to case: the capitals when they name one, else the first in byte order;
+// `name` as written when none does.
+std::string FindDirectory(const std::string& directory, const std::string& name) {
+  std::string upper = DosUpper(name);
+  if (IsDirectory(Join(directory, upper))) return upper;
+  std::string found;
+  if (DIR* dir = opendir(directory.c_str())) {
+    while (dirent* item = readdir(dir)) {
+      std::string_view item_name = item->d_name;
+      if (SameDosName(item_name, name) && (found.empty() || item_name < found) &&
+          IsDirectory(Join(directory, std::string(item_name)))) {
+        found = item_name;
+      }
+    }
+    closedir(dir);
+  }
+  return found.empty() ? name : found;
+}
+
+// Each component of a directory found as DOS finds it, whatever its case,
+// so that the capitals that DOS names are written in find a directory
+// spelt in small letters.
+std::string ResolveDirectory(const std::string& path) {
+  std::string resolved = path.starts_with('/') ? "/" : ".";
+  std::size_t at = 0;
+  while (at < path.size()) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    std::string component = path.substr(at, end - at);
+    at = end + 1;
+    if (component.empty() || component == ".") continue;
+    resolved = Join(resolved, component == ".." ? component : FindDirectory(resolved, component));
+  }
+  return resolved;
+}
+
+// DOS names may use backslashes; each directory component matches without
+// regard to case.
 SplitName Split(std::string_view name) {
   std::string path(name);
   std::replace(path.begin(), path.end(), '\\', '/');
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return {ResolveDirectory(slash == 0 ? "/" : path.substr(0, slash)), path.substr(slash + 1)};
 }
 
 std::string Canonical(const std::string& directory) {
   char resolved[PATH_MAX];
   if (realpath(directory.c_str(), resolved) == nullptr) return directory;
   return resolved;
-}
-
-std::string Join(const std::string& directory, const std::string& entry) {
-  return directory == "/" ? "/" + entry : directory + "/" + entry;
 }
 
 // The entry of `directory` whose name equals `base` without regard to case.
@@ -91,8 +129,8 @@ int CreateBeside(const std::string& directory, std::string& temp_path) {
 
 ErrorCode PosixFileSystem::Open(std::string_view name, OpenMode mode, FileHandle& handle,
                                 std::string& full_name) {
-  FileOperation operation =
-      mode == OpenMode::kRead ? FileOperation::kOpenRead : FileOperation::kOpenWrite;
+  const bool reading = mode == OpenMode::kRead || mode == OpenMode::kReadPlain;
+  FileOperation operation = reading ? FileOperation::kOpenRead : FileOperation::kOpenWrite;
   SplitName split = Split(name);
   if (split.base.empty() || split.base == "." || split.base == ".." ||
       name.find('\0') != std::string_view::npos) {
@@ -102,17 +140,22 @@ ErrorCode PosixFileSystem::Open(std::string_view name, OpenMode mode, FileHandle
   std::string entry;
   bool exists = FindEntry(split.directory, split.base, entry);
   if (!exists) {
-    if (mode == OpenMode::kRead) return ErrorCode::kFileNotFound;
+    if (reading) return ErrorCode::kFileNotFound;
     entry = DosUpper(split.base);
   }
   std::string path = Join(split.directory, entry);
   // Only an ordinary file is opened: a pipe or a device would block the
   // open or feed it without end, and DOS has neither under a file's name.
+  // Nor has DOS links: a file is never written through one, which would
+  // write wherever it points, nor replaced, which would put a file in the
+  // link's place.
   struct stat info;
   if (exists) {
+    if (lstat(path.c_str(), &info) != 0) return ErrorFromErrno(errno, operation);
+    if (S_ISLNK(info.st_mode) && mode != OpenMode::kRead) return ErrorCode::kPathFileAccessError;
     if (stat(path.c_str(), &info) != 0) return ErrorFromErrno(errno, operation);
     if (!S_ISREG(info.st_mode)) return ErrorCode::kPathFileAccessError;
-    if (mode != OpenMode::kRead && (ReadOnly(info) || access(path.c_str(), W_OK) != 0)) {
+    if (!reading && (ReadOnly(info) || access(path.c_str(), W_OK) != 0)) {
       return ErrorCode::kPathFileAccessError;
     }
   }
@@ -121,16 +164,24 @@ ErrorCode PosixFileSystem::Open(std::string_view name, OpenMode mode, FileHandle
   if (mode == OpenMode::kReplace) {
     fd = CreateBeside(split.directory, temp_path);
   } else {
-    int flags = O_CLOEXEC | O_NONBLOCK;  // what slips past the stat still never waits
+    // What slips past the checks above still never waits, nor follows a
+    // link made since.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
       case OpenMode::kRead:
         flags |= O_RDONLY;
         break;
+      case OpenMode::kReadPlain:
+        flags |= O_RDONLY | O_NOFOLLOW;
+        break;
       case OpenMode::kWrite:
-        flags |= O_WRONLY | O_CREAT;
+        flags |= O_WRONLY | O_CREAT | O_NOFOLLOW;
+        break;
+      case OpenMode::kAppend:
+        flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
         break;
       default:
-        flags |= O_RDWR | O_CREAT;
+        flags |= O_RDWR | O_CREAT | O_NOFOLLOW;
         break;
     }
     fd = open(path.c_str(), flags, 0666);

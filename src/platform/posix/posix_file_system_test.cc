@@ -27,6 +27,10 @@ struct PosixFileSystemTest : ::testing::Test {
   void Make(const std::string& name, const std::string& content) {
     std::ofstream(name, std::ios::binary) << content;
   }
+  static std::string Slurp(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
   std::string ReadAll(FileHandle handle) {
     std::string out;
     char buffer[64];
@@ -200,6 +204,80 @@ TEST_F(PosixFileSystemTest, ReplacementTakesThePlaceAtCloseOrIsThrownAway) {
   ASSERT_EQ(files.Match("*.*", names), ErrorCode::kNone);
   EXPECT_EQ(names.size(), 1u);
   EXPECT_EQ(system("ls -A | grep -q korvel"), 256) << "a replacement was left behind";
+}
+
+// DOS has no links: a link is read through, as a file the administrator
+// placed there, but never written, appended to, probed or replaced, and
+// never read where only a file of the directory itself will do.
+TEST_F(PosixFileSystemTest, LinksAreReadThroughButNeverWrittenThrough) {
+  Make("ELSEWHERE", "kept");
+  ASSERT_EQ(symlink((dir + "/ELSEWHERE").c_str(), "MESSAGE.TMP"), 0);
+  ASSERT_EQ(symlink((dir + "/GONE").c_str(), "MAILBOX.RPT"), 0);  // dangling
+  FileHandle handle;
+  std::string full_name;
+  ASSERT_EQ(files.Open("message.tmp", OpenMode::kRead, handle, full_name), ErrorCode::kNone);
+  EXPECT_EQ(ReadAll(handle), "kept");
+  files.Close(handle);
+  for (std::string_view name : {"MESSAGE.TMP", "mailbox.rpt"}) {
+    for (OpenMode mode : {OpenMode::kReadPlain, OpenMode::kWrite, OpenMode::kAppend,
+                          OpenMode::kProbe, OpenMode::kReplace}) {
+      EXPECT_EQ(files.Open(name, mode, handle, full_name), ErrorCode::kPathFileAccessError)
+          << name << " mode " << static_cast<int>(mode);
+    }
+  }
+  EXPECT_EQ(Slurp("ELSEWHERE"), "kept");
+  EXPECT_NE(access("GONE", F_OK), 0);
+  struct stat info;
+  ASSERT_EQ(lstat("MAILBOX.RPT", &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+TEST_F(PosixFileSystemTest, AppendedWritesLandAtTheEnd) {
+  Make("MailBag.txt", "one\n");
+  FileHandle first, second;
+  std::string full_name;
+  ASSERT_EQ(files.Open("MAILBAG.TXT", OpenMode::kAppend, first, full_name), ErrorCode::kNone);
+  ASSERT_EQ(files.Open("mailbag.txt", OpenMode::kAppend, second, full_name), ErrorCode::kNone);
+  EXPECT_EQ(files.Write(second, "two\n"), ErrorCode::kNone);
+  EXPECT_EQ(files.Write(first, "three\n"), ErrorCode::kNone);
+  files.Close(first);
+  files.Close(second);
+  EXPECT_EQ(Slurp("MailBag.txt"), "one\ntwo\nthree\n");
+  ASSERT_EQ(files.Open("NEW.TXT", OpenMode::kAppend, first, full_name), ErrorCode::kNone);
+  files.Close(first);
+  EXPECT_EQ(access("NEW.TXT", F_OK), 0);
+}
+
+// The path DOS names in capitals finds directories spelt otherwise; where
+// two spellings exist, the capitals, as for files.
+TEST_F(PosixFileSystemTest, DirectoriesOfAPathMatchWithoutRegardToCase) {
+  ASSERT_EQ(mkdir("m", 0755), 0);
+  ASSERT_EQ(mkdir("m/CcData", 0755), 0);
+  Make("m/CcData/PostOff.dat", "data");
+  FileHandle handle;
+  std::string full_name;
+  ASSERT_EQ(files.Open("M\\CCDATA\\POSTOFF.DAT", OpenMode::kRead, handle, full_name),
+            ErrorCode::kNone);
+  EXPECT_EQ(ReadAll(handle), "data");
+  files.Close(handle);
+  EXPECT_EQ(full_name, dir + "/m/CcData/PostOff.dat");
+  ASSERT_EQ(files.Open(dir + "/M/ccdata/mailbag.txt", OpenMode::kAppend, handle, full_name),
+            ErrorCode::kNone);
+  files.Close(handle);
+  EXPECT_EQ(access("m/CcData/MAILBAG.TXT", F_OK), 0);
+  std::vector<std::string> names;
+  ASSERT_EQ(files.Match("M/CCDATA/*.*", names), ErrorCode::kNone);
+  EXPECT_EQ(names.size(), 2u);
+
+  ASSERT_EQ(mkdir("M", 0755), 0);
+  ASSERT_EQ(mkdir("M/CCDATA", 0755), 0);
+  Make("M/CCDATA/POSTOFF.DAT", "capitals");
+  ASSERT_EQ(files.Open("m/ccdata/postoff.dat", OpenMode::kRead, handle, full_name),
+            ErrorCode::kNone);
+  EXPECT_EQ(ReadAll(handle), "capitals");
+  files.Close(handle);
+  EXPECT_EQ(files.Open("M/NONE/X.TXT", OpenMode::kWrite, handle, full_name),
+            ErrorCode::kPathNotFound);
 }
 
 }  // namespace

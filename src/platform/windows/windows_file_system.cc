@@ -97,8 +97,8 @@ HANDLE WindowsFileSystem::Take(FileHandle handle) {
 
 ErrorCode WindowsFileSystem::Open(std::string_view name, OpenMode mode, FileHandle& handle,
                                   std::string& full_name) {
-  FileOperation operation =
-      mode == OpenMode::kRead ? FileOperation::kOpenRead : FileOperation::kOpenWrite;
+  const bool reading = mode == OpenMode::kRead || mode == OpenMode::kReadPlain;
+  FileOperation operation = reading ? FileOperation::kOpenRead : FileOperation::kOpenWrite;
   SplitName split = Split(name);
   if (split.base.empty() || split.base == "." || split.base == ".." ||
       split.base.size() > kLongestName || name.find('\0') != std::string_view::npos) {
@@ -115,11 +115,15 @@ ErrorCode WindowsFileSystem::Open(std::string_view name, OpenMode mode, FileHand
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
       return ErrorFromLastError(error, operation);
     }
-    if (mode == OpenMode::kRead) return ErrorCode::kFileNotFound;
+    if (reading) return ErrorCode::kFileNotFound;
     path = split.directory + Wide(DosUpper(split.base));
   } else {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ErrorCode::kPathFileAccessError;
-    if (mode != OpenMode::kRead && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    // A link (a reparse point) is written or replaced through never.
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && mode != OpenMode::kRead) {
+      return ErrorCode::kPathFileAccessError;
+    }
+    if (!reading && (attributes & FILE_ATTRIBUTE_READONLY)) {
       return ErrorCode::kPathFileAccessError;
     }
   }
@@ -128,12 +132,14 @@ ErrorCode WindowsFileSystem::Open(std::string_view name, OpenMode mode, FileHand
   if (mode == OpenMode::kReplace) {
     file = CreateBeside(split.directory, temp_path);
   } else {
-    DWORD access = mode == OpenMode::kRead    ? GENERIC_READ
-                   : mode == OpenMode::kWrite ? GENERIC_WRITE
-                                              : GENERIC_READ | GENERIC_WRITE;
+    // Append access alone makes Windows put every write at the end of the
+    // file, whole, whoever else writes it.
+    DWORD access = reading                    ? GENERIC_READ
+                   : mode == OpenMode::kWrite  ? GENERIC_WRITE
+                   : mode == OpenMode::kAppend ? FILE_APPEND_DATA
+                                               : GENERIC_READ | GENERIC_WRITE;
     file = CreateFileW(path.c_str(), access, kShareAll, nullptr,
-                       mode == OpenMode::kRead ? OPEN_EXISTING : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+                       reading ? OPEN_EXISTING : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (file == INVALID_HANDLE_VALUE) return ErrorFromLastError(GetLastError(), operation);
   if (GetFileType(file) != FILE_TYPE_DISK) {

@@ -1,0 +1,114 @@
+// What the program and the stand-ins do with a working directory or a
+// post office that someone else could write: links, pipes, sizes past any
+// disk, and a post-office folder spelt in small letters.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "listings.h"
+#include "scratch_dir.h"
+
+namespace korvel::e2e {
+namespace {
+
+RunResult BoundedExampleRun(const ScratchDir& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> timed{"--kill-after=5", "60", KORVEL_BINARY};
+  timed.insert(timed.end(), args.begin(), args.end());
+  return Run(dir, "/usr/bin/timeout", timed, "", StandInPath());
+}
+
+bool IsLink(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Each file the run writes, made a link to a file outside the working
+// directory: the outside file keeps its bytes and the link stays a link.
+// A linked user text is not mailed.
+TEST(Links, NothingIsWrittenThroughALinkNorALinkedFileMailed) {
+  for (const char* name : {"MESSAGE.TMP", "NAMES.TMP", "MAILBOX.RPT", "ADMIN.RPT", "KV_USER.RPT",
+                           "KORVEL.TXT"}) {
+    ScratchDir dir;
+    CopyExample(dir);
+    std::string outside = dir.bin() + "/outside.txt";
+    Spit(outside, "a file outside the working directory\r\n");
+    std::string link = dir.work() + "/" + name;
+    std::remove(link.c_str());
+    ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+    RunResult run = BoundedExampleRun(dir, {"/ALL"});
+    EXPECT_EQ(run.status, 0) << name << "\n" << run.out;
+    EXPECT_EQ(Slurp(outside), "a file outside the working directory\r\n") << name;
+    EXPECT_TRUE(IsLink(link)) << name << " is no longer a link";
+    EXPECT_EQ(dir.Read("CCDATA/MAILBAG.TXT").find("outside the working"), std::string::npos)
+        << name;
+  }
+}
+
+// A name with a path in the message file is not included: only the
+// working directory's own files are mailed.
+TEST(Links, TheStandInImportIncludesOnlyFilesOfTheWorkingDirectory) {
+  ScratchDir dir;
+  CopyExample(dir);
+  Spit(dir.bin() + "/secret.txt", "secret\r\n");
+  dir.Write("MESSAGE.TMP", Lines({"Message:", "From: Tam Oakhurst", "To: Tam Oakhurst",
+                                  "Subject: test", "Contents:", "Include: ../bin/secret.txt",
+                                  "Include: " + dir.bin() + "/secret.txt", "Include: KORVEL.TXT"}));
+  RunResult run = e2e::Run(dir, std::string(KORVEL_POSTOFFICE_DIR) + "/IMPORT.EXE",
+                      {"DUBLIN-PO1", "EXAMPLE", "CCDATA", "@MESSAGE.TMP"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  std::string bag = dir.Read("CCDATA/MAILBAG.TXT");
+  EXPECT_EQ(bag.find("secret"), std::string::npos) << bag;
+  EXPECT_NE(bag.find(dir.Read("KORVEL.TXT")), std::string::npos) << bag;
+  EXPECT_NE(run.out.find("IMPORT: include file ../bin/secret.txt not found"), std::string::npos)
+      << run.out;
+}
+
+// The stand-ins open as korvel opens: a pipe is refused at once.
+TEST(Pipes, TheStandInsDoNotWaitOnAPipeInTheirPostOffice) {
+  for (const char* name : {"POSTOFF.DAT", "MAILBAG.TXT"}) {
+    ScratchDir dir;
+    CopyExample(dir);
+    std::string path = dir.work() + "/CCDATA/" + name;
+    std::remove(path.c_str());
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    RunResult run = BoundedExampleRun(dir, {"/ALL", "/M"});
+    EXPECT_EQ(run.status, 0) << name << " (124: the run hung)\n" << run.out;
+  }
+}
+
+// Sizes past the 64-bit range are held at its end, never wrapped.
+TEST(HugeSizes, TheStandInChkstatHoldsItsSumsAtTheEndOfTheRange) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir((dir.work() + "/CCDATA").c_str(), 0755), 0);
+  dir.Write("CCDATA/POSTOFF.DAT", Lines({"PONAME=MAIN", "PASSWORD=PW",
+                                         "USER=A|9223372036854775807|9223372036854775807||",
+                                         "USER=B|99999999999999999999|1||"}));
+  RunResult run = e2e::Run(dir, std::string(KORVEL_POSTOFFICE_DIR) + "/CHKSTAT.EXE",
+                      {"MAIN", "PW", "CCDATA", "MESSAGES/ALL"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  // The columns keep their widths: each shows the end of its number.
+  std::size_t subtotal = run.out.find("Subtotal");
+  ASSERT_NE(subtotal, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(subtotal, run.out.find("\r\n", subtotal) - subtotal),
+            "Subtotal                    0 372036854775807 72036854775807 6854775807")
+      << run.out;
+}
+
+// KORVEL writes the post-office path in capitals; the stand-ins find the
+// folder whatever its case, as Windows and DOS do.
+TEST(FolderCase, APostOfficeFolderInSmallLettersIsFound) {
+  ScratchDir dir;
+  CopyExample(dir);
+  ASSERT_EQ(std::rename((dir.work() + "/CCDATA").c_str(), (dir.work() + "/CcData").c_str()), 0);
+  RunResult run = BoundedExampleRun(dir, {"/ALL"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("users found to have an oversized mailbox"), std::string::npos) << run.out;
+  EXPECT_NE(dir.Read("CcData/MAILBAG.TXT").find("==== To: "), std::string::npos);
+  EXPECT_FALSE(dir.Exists("CCDATA"));
+}
+
+}  // namespace
+}  // namespace korvel::e2e
