@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,18 @@ void EnsureStandardDescriptors() {
   }
 }
 
+namespace {
+
+// Whether `program` is the file this process runs: as its own
+// interpreter, each run would start the next without end.
+bool IsRunningProgram(const std::string& program) {
+  struct stat named, running;
+  return stat(program.c_str(), &named) == 0 && stat("/proc/self/exe", &running) == 0 &&
+         named.st_dev == running.st_dev && named.st_ino == running.st_ino;
+}
+
+}  // namespace
+
 PosixProcessRunner::PosixProcessRunner(std::string fallback_interpreter)
     : fallback_interpreter_(std::move(fallback_interpreter)) {}
 
@@ -50,6 +63,7 @@ ErrorCode PosixProcessRunner::Run(std::string_view command_line, int& exit_statu
   const char* comspec = std::getenv("COMSPEC");
   std::string interpreter =
       (comspec != nullptr && *comspec != '\0') ? comspec : fallback_interpreter_;
+  if (IsRunningProgram(interpreter)) return ErrorCode::kIllegalFunctionCall;
   std::string line(command_line);
   char slash_c[] = "/C";
   char* argv[] = {interpreter.data(), slash_c, line.data(), nullptr};

@@ -2,17 +2,27 @@
 
 namespace korvel {
 
-std::wstring ExecutableDirectory() {
+namespace {
+
+// The running executable's full name; empty when unknown.
+std::wstring ExecutablePath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return L".";
+    if (length == 0) return L"";
     if (length < path.size()) {
       path.resize(length);
-      break;
+      return path;
     }
     path.resize(path.size() * 2);
   }
+}
+
+}  // namespace
+
+std::wstring ExecutableDirectory() {
+  std::wstring path = ExecutablePath();
+  if (path.empty()) return L".";
   std::size_t slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? L"." : path.substr(0, slash);
 }
@@ -57,12 +67,35 @@ long RunAndWait(const std::wstring& program, std::wstring command_line) {
   return static_cast<long>(status);
 }
 
+namespace {
+
+bool FileIndex(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool known = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  return known;
+}
+
+// Whether `program` is the file this process runs: as its own
+// interpreter, each run would start the next without end.
+bool IsRunningProgram(const std::wstring& program) {
+  BY_HANDLE_FILE_INFORMATION named, self;
+  return FileIndex(program, named) && FileIndex(ExecutablePath(), self) &&
+         named.dwVolumeSerialNumber == self.dwVolumeSerialNumber &&
+         named.nFileIndexHigh == self.nFileIndexHigh && named.nFileIndexLow == self.nFileIndexLow;
+}
+
+}  // namespace
+
 WindowsProcessRunner::WindowsProcessRunner(std::wstring fallback_interpreter)
     : fallback_interpreter_(std::move(fallback_interpreter)) {}
 
 ErrorCode WindowsProcessRunner::Run(std::string_view command_line, int& exit_status) {
   std::wstring interpreter = EnvironmentVariable(L"COMSPEC");
   if (interpreter.empty()) interpreter = fallback_interpreter_;
+  if (IsRunningProgram(interpreter)) return ErrorCode::kIllegalFunctionCall;
   long status = RunAndWait(interpreter, L"\"" + interpreter + L"\" /C " + Wide(command_line));
   if (status >= 0) {
     exit_status = static_cast<int>(status);

@@ -110,5 +110,24 @@ TEST(FolderCase, APostOfficeFolderInSmallLettersIsFound) {
   EXPECT_FALSE(dir.Exists("CCDATA"));
 }
 
+// korvel named as its own interpreter, directly or through a link, would
+// start itself without end: it is an interpreter that cannot be started.
+TEST(Chain, KorvelAsItsOwnInterpreterIsNotStarted) {
+  ScratchDir dir;
+  CopyExample(dir);
+  std::string link = dir.bin() + "/command.com";
+  ASSERT_EQ(symlink(KORVEL_BINARY, link.c_str()), 0);
+  for (const std::string& comspec : {std::string(KORVEL_BINARY), link}) {
+    Environment environment = StandInPath();
+    environment.emplace_back("COMSPEC", comspec);
+    RunResult run = e2e::Run(dir, "/usr/bin/timeout", {"--kill-after=2", "20", KORVEL_BINARY, "/ALL"},
+                        "", environment);
+    EXPECT_EQ(run.status, 0) << comspec << " (124: the chain ran on)";
+    EXPECT_TRUE(run.out.ends_with("Illegal function call in module KORVEL during start-up\r\n"))
+        << run.out;
+    EXPECT_FALSE(dir.Exists("CCDATA/MAILBAG.TXT"));
+  }
+}
+
 }  // namespace
 }  // namespace korvel::e2e
