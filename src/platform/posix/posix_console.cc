@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 
 #include "platform/cp437.h"
 #include "platform/posix/posix_platform.h"
@@ -11,9 +12,11 @@
 namespace korvel {
 namespace {
 
-// The terminal state to put back should the process be killed while a key
-// is awaited in raw mode.
+// The terminal state to put back should the process be killed or stopped
+// while a key is awaited in raw mode, and the raw mode to take up again
+// when it continues.
 struct termios saved_terminal;
+struct termios raw_terminal;
 volatile sig_atomic_t terminal_is_raw = 0;
 
 void RestoreAndDie(int signal_number) {
@@ -22,8 +25,78 @@ void RestoreAndDie(int signal_number) {
   raise(signal_number);
 }
 
-constexpr int kSignalsThatEndUs[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kSignalCount = sizeof kSignalsThatEndUs / sizeof kSignalsThatEndUs[0];
+void ResumeRawMode(int) {
+  int saved_errno = errno;
+  if (terminal_is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &raw_terminal);
+  errno = saved_errno;
+}
+
+// Stopped, the process leaves the terminal as it found it for the shell;
+// continued, it takes up the key wait's mode again.
+void RestoreAndStop(int signal_number) {
+  int saved_errno = errno;
+  if (terminal_is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+  struct sigaction stop = {}, self;
+  stop.sa_handler = SIG_DFL;
+  sigaction(signal_number, &stop, &self);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  raise(signal_number);  // stops here until continued
+  sigprocmask(SIG_BLOCK, &just_this, nullptr);
+  sigaction(signal_number, &self, nullptr);
+  errno = saved_errno;
+  ResumeRawMode(SIGCONT);
+}
+
+// Every signal whose default ends the process, and those that stop it.
+constexpr int kSignalsThatEndUs[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                     SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL,
+                                     SIGSYS,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,  SIGILL,
+                                     SIGSEGV};
+constexpr int kSignalsThatStopUs[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// The key wait's handlers, and the ones they stand in for.
+class KeyWaitSignals {
+ public:
+  KeyWaitSignals() {
+    struct sigaction action = {};
+    action.sa_handler = RestoreAndDie;
+    for (std::size_t i = 0; i < std::size(kSignalsThatEndUs); ++i) {
+      sigaction(kSignalsThatEndUs[i], &action, &ending_[i]);
+    }
+    action.sa_handler = RestoreAndStop;
+    for (std::size_t i = 0; i < std::size(kSignalsThatStopUs); ++i) {
+      sigaction(kSignalsThatStopUs[i], &action, &stopping_[i]);
+    }
+    action.sa_handler = ResumeRawMode;
+    sigaction(SIGCONT, &action, &continuing_);
+  }
+  ~KeyWaitSignals() {
+    for (std::size_t i = 0; i < std::size(kSignalsThatEndUs); ++i) {
+      sigaction(kSignalsThatEndUs[i], &ending_[i], nullptr);
+    }
+    for (std::size_t i = 0; i < std::size(kSignalsThatStopUs); ++i) {
+      sigaction(kSignalsThatStopUs[i], &stopping_[i], nullptr);
+    }
+    sigaction(SIGCONT, &continuing_, nullptr);
+  }
+  KeyWaitSignals(const KeyWaitSignals&) = delete;
+  KeyWaitSignals& operator=(const KeyWaitSignals&) = delete;
+
+ private:
+  struct sigaction ending_[std::size(kSignalsThatEndUs)];
+  struct sigaction stopping_[std::size(kSignalsThatStopUs)];
+  struct sigaction continuing_;
+};
+
+// The terminal in `mode`, kept for a continued process to take up again.
+void SetRawMode(const struct termios& mode) {
+  raw_terminal = mode;
+  terminal_is_raw = 1;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw_terminal);
+}
 
 bool ReadByte(char& byte) {
   for (;;) {
@@ -87,25 +160,20 @@ bool PosixConsole::ReadKeyFromTerminal() {
     char byte;
     return ReadByte(byte);
   }
-  struct sigaction die = {};
-  die.sa_handler = RestoreAndDie;
-  struct sigaction previous[kSignalCount];
-  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignalsThatEndUs[i], &die, &previous[i]);
-
+  KeyWaitSignals signals;
   struct termios raw = saved_terminal;
   raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ISIG | IEXTEN);
   raw.c_iflag &= ~tcflag_t(IXON | ICRNL);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  terminal_is_raw = 1;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  SetRawMode(raw);
 
   char byte = 0;
   bool got = ReadByte(byte);
   if (got && byte == '\x1b') {
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 1;  // the rest of a sequence follows within 0.1 s
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    SetRawMode(raw);
     char next;
     if (ReadByte(next)) {
       if (next == '[') {
@@ -117,7 +185,6 @@ bool PosixConsole::ReadKeyFromTerminal() {
     }
   }
   RestoreTerminalMode();
-  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignalsThatEndUs[i], &previous[i], nullptr);
   return got;
 }
 
@@ -145,8 +212,8 @@ void PosixConsole::Flush() {
 
 void PosixConsole::RestoreTerminalMode() {
   if (terminal_is_raw) {
+    terminal_is_raw = 0;  // first: a continued process must not go raw again
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
-    terminal_is_raw = 0;
   }
 }
 

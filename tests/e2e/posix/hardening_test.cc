@@ -219,6 +219,36 @@ class KeyWaitOnATerminal {
     reaped_ = true;
     return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
+  // Stops the program, as Ctrl-Z in the shell does; true once it stands.
+  bool Stop() {
+    kill(child_, SIGTSTP);
+    int status = 0;
+    return waitpid(child_, &status, WUNTRACED) == child_ && WIFSTOPPED(status);
+  }
+  // The shell takes its terminal back for its own prompt, as it does for
+  // every stopped job.
+  void ShellTakesTheTerminal() {
+    struct termios mode;
+    if (tcgetattr(slave_, &mode) != 0) return;
+    mode.c_lflag |= ICANON | ECHO | ISIG;
+    tcsetattr(slave_, TCSANOW, &mode);
+  }
+  // Continues it, as fg does; true once the key wait's mode is back.
+  bool Continue() {
+    kill(child_, SIGCONT);
+    for (int tries = 0; tries < 2000 && Echoes(); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return !Echoes();
+  }
+  // Presses one key; the exit status once the program has ended.
+  int PressKey() {
+    if (write(master_, "x", 1) != 1) return -1;
+    int status = 0;
+    waitpid(child_, &status, 0);
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
 
  private:
   int master_ = -1, slave_ = -1;
@@ -229,12 +259,26 @@ class KeyWaitOnATerminal {
 TEST(KeyWait, EverySignalThatEndsTheRunRestoresTheTerminal) {
   struct rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT would leave a core file
-  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                            SIGXCPU}) {
     KeyWaitOnATerminal terminal;
     ASSERT_TRUE(terminal.WaitForPrompt()) << "signal " << signal_number;
     EXPECT_EQ(terminal.EndWith(signal_number), signal_number);
     EXPECT_TRUE(terminal.Echoes()) << "signal " << signal_number << " left the terminal raw";
   }
+}
+
+// Stopped at the key wait, the terminal is the shell's again; continued,
+// one key ends the wait, as before.
+TEST(KeyWait, StoppedAndContinuedTheWaitTakesOneKeyAgain) {
+  KeyWaitOnATerminal terminal;
+  ASSERT_TRUE(terminal.WaitForPrompt());
+  ASSERT_TRUE(terminal.Stop());
+  EXPECT_TRUE(terminal.Echoes()) << "stopped with the terminal left raw";
+  terminal.ShellTakesTheTerminal();
+  EXPECT_TRUE(terminal.Continue()) << "continued without the key wait's mode";
+  EXPECT_EQ(terminal.PressKey(), 0);
+  EXPECT_TRUE(terminal.Echoes());
 }
 
 }  // namespace
