@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,12 +113,30 @@ bool FindEntry(const std::string& directory, const std::string& base, std::strin
 // write it all the same; DOS could not, and neither does this program.
 bool ReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
 
+// A replacement's name: hidden so that no pattern matches it, and naming
+// the process that writes it.
+constexpr std::string_view kReplacementStart = ".korvel-", kReplacementEnd = ".new";
+
+// The process a replacement's name names; 0 when it is no such name.
+pid_t ReplacementWriter(std::string_view name) {
+  if (!name.starts_with(kReplacementStart) || !name.ends_with(kReplacementEnd)) return 0;
+  name.remove_prefix(kReplacementStart.size());
+  std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos) return 0;
+  long long pid = 0;
+  for (char digit : name.substr(0, dash)) {
+    if (digit < '0' || digit > '9' || pid > 1 << 30) return 0;
+    pid = pid * 10 + (digit - '0');
+  }
+  return static_cast<pid_t>(pid);
+}
+
 // A new file beside `target`, hidden so that no pattern matches it.
 int CreateBeside(const std::string& directory, std::string& temp_path) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_path = Join(directory, ".korvel-" + std::to_string(getpid()) + "-" +
-                                    std::to_string(counter++) + ".new");
+    temp_path = Join(directory, std::string(kReplacementStart) + std::to_string(getpid()) + "-" +
+                                    std::to_string(counter++) + std::string(kReplacementEnd));
     int fd = open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -298,6 +317,16 @@ ErrorCode PosixFileSystem::Remove(const std::string& full_name) {
   if (ReadOnly(info)) return ErrorCode::kPathFileAccessError;
   if (unlink(full_name.c_str()) != 0) return ErrorFromErrno(errno, FileOperation::kDelete);
   return ErrorCode::kNone;
+}
+
+void PosixFileSystem::RemoveAbandonedReplacements() {
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return;
+  while (dirent* item = readdir(dir)) {
+    pid_t writer = ReplacementWriter(item->d_name);
+    if (writer > 0 && kill(writer, 0) != 0 && errno == ESRCH) unlink(item->d_name);
+  }
+  closedir(dir);
 }
 
 ErrorCode PosixFileSystem::Identify(std::string_view name, FileIdentity& identity) {

@@ -57,6 +57,10 @@ class PosixFileSystem : public FileSystem {
   ErrorCode Remove(const std::string& full_name) override;
   ErrorCode Identify(std::string_view name, FileIdentity& identity) override;
 
+  // Removes the working directory's replacements whose writer no longer
+  // runs: a run killed while it wrote leaves them behind.
+  void RemoveAbandonedReplacements();
+
  private:
   struct Replacement {
     std::string temp;    // written now

@@ -30,7 +30,9 @@ struct SystemPlatform::Parts {
   Parts(int argc, char** argv)
       : ready(ReadyProcess()),
         processes(BundledInterpreter()),
-        platform{console, files, processes, clock, CommandTail(argc, argv)} {}
+        platform{console, files, processes, clock, CommandTail(argc, argv)} {
+    files.RemoveAbandonedReplacements();
+  }
   int ready;  // first: the console looks at the descriptors it fixed
   PosixConsole console;
   PosixFileSystem files;

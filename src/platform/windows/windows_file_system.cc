@@ -54,11 +54,39 @@ std::string FullName(const std::wstring& path) {
   return Utf8(full);
 }
 
+// A replacement's name: hidden so that no pattern matches it, and naming
+// the process that writes it.
+constexpr std::wstring_view kReplacementStart = L".korvel-", kReplacementEnd = L".new";
+
+// The process a replacement's name names; 0 when it is no such name.
+DWORD ReplacementWriter(std::wstring_view name) {
+  if (!name.starts_with(kReplacementStart) || !name.ends_with(kReplacementEnd)) return 0;
+  name.remove_prefix(kReplacementStart.size());
+  std::size_t dash = name.find(L'-');
+  if (dash == 0 || dash == std::wstring_view::npos) return 0;
+  unsigned long long id = 0;
+  for (wchar_t digit : name.substr(0, dash)) {
+    if (digit < L'0' || digit > L'9' || id > 0xFFFFFFFFull) return 0;
+    id = id * 10 + static_cast<unsigned>(digit - L'0');
+  }
+  return id > 0xFFFFFFFFull ? 0 : static_cast<DWORD>(id);
+}
+
+// Whether the process `id` has ended or never was.
+bool HasEnded(DWORD id) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+  bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
 HANDLE CreateBeside(const std::wstring& directory, std::wstring& temp_path) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_path = directory + L".korvel-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                std::to_wstring(counter++) + L".new";
+    temp_path = directory + std::wstring(kReplacementStart) +
+                std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++) +
+                std::wstring(kReplacementEnd);
     HANDLE file = CreateFileW(temp_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
@@ -275,6 +303,17 @@ ErrorCode WindowsFileSystem::Remove(const std::string& full_name) {
   if (attributes & FILE_ATTRIBUTE_READONLY) return ErrorCode::kPathFileAccessError;
   if (!DeleteFileW(path.c_str())) return ErrorFromLastError(GetLastError(), FileOperation::kDelete);
   return ErrorCode::kNone;
+}
+
+void WindowsFileSystem::RemoveAbandonedReplacements() {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(L".korvel-*.new", &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    DWORD writer = ReplacementWriter(found.cFileName);
+    if (writer != 0 && HasEnded(writer)) DeleteFileW(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
 }
 
 ErrorCode WindowsFileSystem::Identify(std::string_view name, FileIdentity& identity) {

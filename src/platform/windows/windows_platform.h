@@ -80,6 +80,10 @@ class WindowsFileSystem : public FileSystem {
   ErrorCode Remove(const std::string& full_name) override;
   ErrorCode Identify(std::string_view name, FileIdentity& identity) override;
 
+  // Removes the working directory's replacements whose writer no longer
+  // runs: a run killed while it wrote leaves them behind.
+  void RemoveAbandonedReplacements();
+
   // The system's handle behind an open FileHandle; INVALID_HANDLE_VALUE
   // for one that is not open.
   HANDLE NativeHandle(FileHandle handle) const;

@@ -20,7 +20,9 @@ struct SystemPlatform::Parts {
   Parts()
       : ready(ReadyProcess()),
         processes(BundledInterpreter()),
-        platform{console, files, processes, clock, Narrow(CommandTail(GetCommandLineW()))} {}
+        platform{console, files, processes, clock, Narrow(CommandTail(GetCommandLineW()))} {
+    files.RemoveAbandonedReplacements();
+  }
   int ready;  // first: the console looks at the handles it fixed
   WindowsConsole console;
   WindowsFileSystem files;

@@ -3,6 +3,7 @@
 // disk, and a post-office folder spelt in small letters.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -127,6 +128,29 @@ TEST(Chain, KorvelAsItsOwnInterpreterIsNotStarted) {
         << run.out;
     EXPECT_FALSE(dir.Exists("CCDATA/MAILBAG.TXT"));
   }
+}
+
+// What a killed run left behind is removed by the next; what a running
+// one writes is left to it.
+TEST(Leftovers, ReplacementsOfProcessesThatNoLongerRunAreRemoved) {
+  ScratchDir dir;
+  CopyExample(dir);
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  std::string stale = ".korvel-" + std::to_string(gone) + "-0.new";
+  std::string live = ".korvel-" + std::to_string(getpid()) + "-7.new";
+  for (const std::string& name : {stale, live, std::string(".korvel-x-1.new"),
+                                  std::string("KORVEL-1-1.NEW")}) {
+    dir.Write(name, "half a report");
+  }
+  RunResult run = BoundedExampleRun(dir, {"/ALL"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_FALSE(dir.Exists(stale));
+  EXPECT_TRUE(dir.Exists(live));
+  EXPECT_TRUE(dir.Exists(".korvel-x-1.new"));
+  EXPECT_TRUE(dir.Exists("KORVEL-1-1.NEW"));
 }
 
 }  // namespace
