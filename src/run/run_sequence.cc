@@ -114,12 +114,36 @@ void CheckRun(Runtime& rt, TrapModes& traps, const RunOptions& options, Settings
   EndRun();
 }
 
+// Whether `name` stands for something that is not an ordinary file: a
+// folder, a pipe or a device. Missing counts as a file.
+bool NamesNoFile(Runtime& rt, std::string_view name) {
+  FileSystem& files = rt.platform.files;
+  FileIdentity identity;
+  if (files.Identify(name, identity) == ErrorCode::kNone) return false;
+  FileHandle handle;
+  std::string full_name;
+  ErrorCode code = files.Open(name, OpenMode::kRead, handle, full_name);
+  if (code == ErrorCode::kNone) files.Close(handle);
+  return code == ErrorCode::kPathFileAccessError;
+}
+
+// The export file a run cut short may have left. Of a folder by its name
+// DEL would delete every file, after asking, and the run would wait for
+// the answer: such a name is left alone, and the run says so.
+void DeleteLeftExport(Runtime& rt) {
+  if (NamesNoFile(rt, "CCMAIL.EXP")) {
+    rt.undone.Add("CCMAIL.EXP is not a file and was not deleted");
+    return;
+  }
+  rt.Do([&] { RunTool(rt, "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL"); });
+}
+
 [[noreturn]] void Run(Runtime& rt, TrapModes& traps) {
   RunOptions options;
   Settings settings;
   // No trap is in force yet: a failure here is reported untrapped.
   ShowBanner(rt);
-  rt.Do([&] { RunTool(rt, "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL"); });
+  DeleteLeftExport(rt);
   rt.Do([&] { options.CommandTail = TrimRight(ReadCommandTail(rt.platform.command_line)); });
   rt.InstallTrap(traps.verbose);
 

@@ -92,6 +92,22 @@ TEST(Korvel, EveryRunDeletesCcmailExpFirst) {
             std::vector<std::string>{"IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL"});
 }
 
+TEST(Korvel, ACcmailExpThatIsNoFileIsLeftAloneAndNamed) {
+  KorvelRun run;
+  run.fake.files.Fail(FileCall::kIdentify, "CCMAIL.EXP", ErrorCode::kFileNotFound);
+  run.fake.files.Fail(FileCall::kOpen, "CCMAIL.EXP", ErrorCode::kPathFileAccessError);
+  std::string left = run.Run("/P");
+  EXPECT_TRUE(run.fake.processes.commands.empty());
+
+  KorvelRun file;
+  file.fake.files.Put("CCMAIL.EXP", "left by a run cut short");
+  std::string deleted = file.Run("/P");
+  EXPECT_EQ(file.fake.processes.commands,
+            std::vector<std::string>{"IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL"});
+  // The run goes on as it would have; its last line names what it left.
+  EXPECT_EQ(left, deleted + "Not done as asked: CCMAIL.EXP is not a file and was not deleted\r\n");
+}
+
 TEST(Korvel, FailingInterpreterAtStartUpIsReportedUntrapped) {
   KorvelRun run;
   run.fake.processes.result = ErrorCode::kOutOfMemory;

@@ -2,6 +2,8 @@
 // what it shows meanwhile.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "scratch_dir.h"
 
 namespace korvel::e2e {
@@ -115,4 +117,23 @@ TEST(CheckRun, SettingThatWouldRedirectACommandIsNotRun) {
 }
 
 }  // namespace
+// DEL of a folder named CCMAIL.EXP would delete every file in it after
+// asking, and the run would wait for the answer: the folder is left whole,
+// and the run's last line says so.
+TEST(CheckRun, AFolderNamedCcmailExpIsLeftWithItsFiles) {
+  ScratchDir dir;
+  CopyExample(dir);
+  std::filesystem::create_directory(dir.work() + "/CCMAIL.EXP");
+  dir.Write("CCMAIL.EXP/KEPT.TXT", "kept");
+  Environment environment = StandInPath();
+  environment.emplace_back("COMSPEC", FakeComspec(dir, true));
+  RunResult run = RunKorvel(dir, {"/ALL"}, "", environment);
+  EXPECT_EQ(dir.Read("CCMAIL.EXP/KEPT.TXT"), "kept");
+  EXPECT_EQ(CommandLog(dir).find("CCMAIL.EXP"), std::string::npos) << CommandLog(dir);
+  EXPECT_NE(run.out.find("users found to have an oversized mailbox"), std::string::npos) << run.out;
+  EXPECT_TRUE(run.out.ends_with(
+      "\r\nNot done as asked: CCMAIL.EXP is not a file and was not deleted\r\n"))
+      << run.out;
+}
+
 }  // namespace korvel::e2e
