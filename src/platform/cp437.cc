@@ -24,6 +24,15 @@ constexpr char16_t kHighHalf[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+// What the screen shows for bytes 0 to 31; 0 for those that act.
+constexpr char16_t kControls[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0,       // 00
+    0,      0,      0,      0x2642, 0x2640, 0,      0x266B, 0x263C,  // 08
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
+};
+constexpr char16_t kHouse = 0x2302;  // 127
+
 void AppendUtf8(std::string& out, char16_t code) {
   if (code < 0x800) {
     out += static_cast<char>(0xC0 | (code >> 6));
@@ -75,6 +84,28 @@ std::string Cp437ToUtf8(std::string_view bytes) {
       out += c;
     } else {
       AppendUtf8(out, kHighHalf[byte - 0x80]);
+    }
+  }
+  return out;
+}
+
+std::string Cp437ToScreenUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 0x80) {
+      AppendUtf8(out, kHighHalf[byte - 0x80]);
+    } else if (byte == 0x7F) {
+      AppendUtf8(out, kHouse);
+    } else if (byte < 0x20 && kControls[byte] != 0) {
+      if (kControls[byte] < 0x80) {
+        out += static_cast<char>(kControls[byte]);
+      } else {
+        AppendUtf8(out, kControls[byte]);
+      }
+    } else {
+      out += c;
     }
   }
   return out;

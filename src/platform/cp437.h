@@ -11,6 +11,13 @@ namespace korvel {
 // below 128 stay as they are.
 std::string Cp437ToUtf8(std::string_view bytes);
 
+// The same for the screen, as DOS's screen showed text: a control byte
+// shows its character (27 an arrow, 1 a face, 127 a house), but for bell,
+// backspace, tab, line feed and carriage return, which act. Text from the
+// post office's data thus cannot move the cursor, retitle the terminal or
+// clear it.
+std::string Cp437ToScreenUtf8(std::string_view bytes);
+
 // The same characters as UTF-16, for a system whose screen and file names
 // speak it.
 std::u16string Cp437ToUtf16(std::string_view bytes);

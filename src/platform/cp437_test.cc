@@ -13,6 +13,15 @@ TEST(Cp437ToUtf8, HighBytesBecomeTheirDosGlyphs) {
   EXPECT_EQ(Cp437ToUtf8("plain\r\n\x1b"), "plain\r\n\x1b");
 }
 
+// On the screen a control byte of the data is a character, as on DOS's;
+// the five that DOS's screen acted on still act.
+TEST(Cp437ToScreenUtf8, ControlBytesShowTheirDosCharactersButTheFiveThatAct) {
+  EXPECT_EQ(Cp437ToScreenUtf8("\x1b]0;title\x07\x1b[2J"), "\u2190]0;title\x07\u2190[2J");
+  EXPECT_EQ(Cp437ToScreenUtf8(std::string("\x01\x1f\x7f\x00\x0c\x9b", 6)),
+            "\u263A\u25BC\u2302 \u2640\u00A2");
+  EXPECT_EQ(Cp437ToScreenUtf8("a\bb\tc\r\n\xC4"), "a\bb\tc\r\n\u2500");
+}
+
 TEST(Cp437ToUtf16, EveryByteGoesThereAndBackUnchanged) {
   std::string all;
   for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);

@@ -127,7 +127,7 @@ PosixConsole::~PosixConsole() {
 
 void PosixConsole::Write(std::string_view bytes) {
   if (output_is_screen_) {
-    pending_ += Cp437ToUtf8(bytes);
+    pending_ += Cp437ToScreenUtf8(bytes);
   } else {
     pending_.append(bytes);
   }

@@ -1,12 +1,17 @@
 // What the program and the stand-ins do with a working directory or a
 // post office that someone else could write: links, pipes, sizes past any
 // disk, and a post-office folder spelt in small letters.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "listings.h"
 #include "scratch_dir.h"
@@ -151,6 +156,71 @@ TEST(Leftovers, ReplacementsOfProcessesThatNoLongerRunAreRemoved) {
   EXPECT_TRUE(dir.Exists(live));
   EXPECT_TRUE(dir.Exists(".korvel-x-1.new"));
   EXPECT_TRUE(dir.Exists("KORVEL-1-1.NEW"));
+}
+
+// korvel run in `dir` with its output on a pseudo-terminal: all it showed
+// there by the time it ended.
+std::string ShownOnATerminal(const ScratchDir& dir, const std::vector<std::string>& args,
+                             const Environment& environment) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_adddup2(&actions, slave, fd);
+  std::vector<std::string> strings{KORVEL_BINARY};
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : strings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> variables{"PATH=/usr/bin:/bin"};
+  for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  char previous[4096];
+  pid_t child = 0;
+  if (getcwd(previous, sizeof previous) == nullptr || chdir(dir.work().c_str()) != 0 ||
+      posix_spawn(&child, KORVEL_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0) {
+    child = 0;
+  }
+  if (chdir(previous) != 0) child = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(slave);
+  std::string shown;
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (bool ended = child == 0; !ended && std::chrono::steady_clock::now() < deadline;) {
+    ended = waitpid(child, nullptr, WNOHANG) == child;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (child != 0 && kill(child, SIGKILL) == 0) waitpid(child, nullptr, 0);
+  close(master);
+  return shown;
+}
+
+// A mailbox name is data: on a terminal its control bytes show as the
+// characters DOS showed for them, so that no sequence in it acts. The
+// same run redirected keeps the bytes.
+TEST(ControlBytes, DataOnATerminalShowsItsControlBytesAsCharacters) {
+  ScratchDir dir;
+  dir.Write("POSTKEEP.INI", kSettings);
+  dir.Write("KORVEL.TXT", "Your mailbox is over the limit.\r\n");
+  const std::string name = "Annabelxx\x1b]0;ow\x07\x1b[2J";  // cut at 20: two users fit
+  dir.WriteListing("MESSAGE.TMP", SizeListing(SizeRow(name, "2500000")));
+  dir.Write("NAMES.TMP", Lines({"Name: " + name + "a", "Name: " + name + "b"}));
+  Environment environment{{"COMSPEC", FakeComspec(dir, false)}};
+  std::string shown = ShownOnATerminal(dir, {"/ALL"}, environment);
+  EXPECT_NE(shown.find("Annabelxx\u2190]0;ow\x07\u2190[2J"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\x1b]0;"), std::string::npos);
+  EXPECT_EQ(shown.find("\x1b[2J\x07"), std::string::npos);
+
+  RunResult run = RunKorvel(dir, {"/ALL"}, "", environment);
+  EXPECT_NE(run.out.find(name), std::string::npos);
 }
 
 }  // namespace
