@@ -27,6 +27,18 @@ std::string FullNameOf(const std::string& line) { return TrimRight(TrimLeft(Slic
 std::string ResultOf(const std::string& line) {
   return TrimRight(SliceText(TrimLeft(SliceText(line, 6)), 1, 50));
 }
+// The same for a full name already found: its first 50 characters.
+std::string ResultOfFullName(std::string_view full_name) {
+  return TrimRight(full_name.substr(0, 50));
+}
+
+// Where FullNameOf's text starts in `line`: from the sixth character, the
+// blanks before it left out.
+std::size_t FullNameStart(std::string_view line) {
+  std::size_t first = std::min<std::size_t>(5, line.size());
+  while (first < line.size() && line[first] == ' ') ++first;
+  return first;
+}
 
 bool IsCandidate(std::string_view full_name, std::string_view name, Cut cut) {
   if (!full_name.starts_with(name)) return false;
@@ -66,26 +78,48 @@ FullName ResolveFullName(Runtime& rt, const std::string& name, Cut cut) {
   return {contained ? containing : name};
 }
 
+std::size_t UserDirectory::HeldBytes() const {
+  return text_.size() + by_full_name_.size() * sizeof(std::uint32_t);
+}
+
+void UserDirectory::Clear() {
+  identity_.reset();
+  std::string().swap(text_);
+  std::vector<std::uint32_t>().swap(by_full_name_);
+}
+
+std::string_view UserDirectory::NameAt(std::uint32_t at) const {
+  std::string_view rest = std::string_view(text_).substr(at);
+  std::string_view name = rest.substr(0, rest.find('\0'));
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
+}
+
 // Reading the directory into memory is no statement of the run: what fails
 // here is not the trap's, since the lookup then falls back to the plain
 // reading, which hands its own failures to the trap.
 bool UserDirectory::Load(Runtime& rt) {
-  identity_.reset();
-  lines_.clear();
-  by_full_name_.clear();
+  Clear();
   FileIdentity identity;
   try {
     identity = rt.files.Identify(kUserDirectory);
   } catch (const Failure&) {
     return false;
   }
+  // Room for the most the file can give, so that the text never moves as
+  // it grows; room that is not written costs no memory on a system that
+  // hands out pages as they are touched. A name line is at least six
+  // bytes with its line end.
+  const auto most = static_cast<std::size_t>(std::max<std::int64_t>(identity.size, 0));
+  text_.reserve(std::min(most, bound_) + 1);
+  by_full_name_.reserve(std::min(most, bound_) / 6 + 1);
   int channel = 0;
   bool whole = true;
   try {
     channel = rt.files.FreeChannel();
     rt.files.OpenRead(kUserDirectory, channel);
-    while (!rt.files.AtEnd(channel)) {
-      std::string line;
+    std::string line;
+    while (whole && !rt.files.AtEnd(channel)) {
       try {
         rt.files.ReadLine(channel, line);
       } catch (const Failure& failure) {
@@ -94,8 +128,13 @@ bool UserDirectory::Load(Runtime& rt) {
       }
       const int name_at = FindText(line, "Name:");
       if (name_at == 0) continue;
-      if (name_at == 1) by_full_name_.emplace_back(FullNameOf(line), lines_.size());
-      lines_.push_back(std::move(line));
+      if (name_at == 1) {
+        by_full_name_.push_back(static_cast<std::uint32_t>(text_.size() + FullNameStart(line)));
+      }
+      text_ += line;
+      text_ += '\0';
+      // Past the bound the file is not held: a lookup reads it instead.
+      whole = HeldBytes() <= bound_;
     }
   } catch (const Failure&) {
     whole = false;
@@ -105,8 +144,13 @@ bool UserDirectory::Load(Runtime& rt) {
   } catch (const Failure&) {
     whole = false;
   }
-  if (!whole) return false;
-  std::stable_sort(by_full_name_.begin(), by_full_name_.end());
+  if (!whole) {
+    if (HeldBytes() > bound_) past_bound_ = identity;
+    Clear();
+    return false;
+  }
+  std::stable_sort(by_full_name_.begin(), by_full_name_.end(),
+                   [this](std::uint32_t a, std::uint32_t b) { return NameAt(a) < NameAt(b); });
   identity_ = identity;
   return true;
 }
@@ -117,28 +161,31 @@ FullName UserDirectory::Resolve(Runtime& rt, const std::string& name, Cut cut) {
     now = rt.files.Identify(kUserDirectory);
   } catch (const Failure&) {
   }
-  if (!now || now != identity_) {
+  if (!now || now == past_bound_) return ResolveFullName(rt, name, cut);
+  if (now != identity_) {
     if (!Load(rt) || identity_ != now) return ResolveFullName(rt, name, cut);
   }
   // The candidates: among the full names that begin with the name, side by
   // side in sorted order. Two that differ are enough to know the answer.
-  auto first = std::lower_bound(by_full_name_.begin(), by_full_name_.end(), name,
-                                [](const auto& entry, const std::string& key) {
-                                  return entry.first < key;
-                                });
+  auto first = std::lower_bound(
+      by_full_name_.begin(), by_full_name_.end(), name,
+      [this](std::uint32_t at, const std::string& key) { return NameAt(at) < key; });
   std::size_t candidates = 0;
   std::string candidate;
-  for (auto it = first; it != by_full_name_.end() && it->first.starts_with(name); ++it) {
-    if (!IsCandidate(it->first, name, cut)) continue;
-    std::string result = ResultOf(lines_[it->second]);
+  for (auto it = first; it != by_full_name_.end() && NameAt(*it).starts_with(name); ++it) {
+    if (!IsCandidate(NameAt(*it), name, cut)) continue;
+    std::string result = ResultOfFullName(NameAt(*it));
     if (candidates > 0 && result == candidate) continue;
     if (++candidates > 1) return {name, true};
     candidate = std::move(result);
   }
   if (candidates == 1) return {candidate};
   if (cut == Cut::kFilled) {
-    for (const std::string& line : lines_) {
-      if (FindText(line, name) > 0) return {ResultOf(line)};
+    std::string_view rest = text_;
+    while (!rest.empty()) {
+      std::string_view line = rest.substr(0, rest.find('\0'));
+      if (FindText(line, name) > 0) return {ResultOf(std::string(line))};
+      rest.remove_prefix(line.size() + 1);
     }
   }
   return {name};

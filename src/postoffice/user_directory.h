@@ -1,8 +1,10 @@
 #ifndef KORVEL_POSTOFFICE_USER_DIRECTORY_H_
 #define KORVEL_POSTOFFICE_USER_DIRECTORY_H_
 
-#include <string>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -56,8 +58,14 @@ FullName ResolveFullName(Runtime& rt, const std::string& name, Cut cut = Cut::kF
 // anew when not; no channel stays open between lookups. Its answers are
 // ResolveFullName's for the file as it stands at that moment: when the file
 // cannot be identified or read whole, the lookup is ResolveFullName's own.
+// Only the lines that hold "Name:" are kept, end to end in one text, so
+// that memory follows the names, not the file; a directory whose names
+// pass `bound` bytes is not held at all and every lookup reads the file.
 class UserDirectory {
  public:
+  static constexpr std::size_t kBound = std::size_t{1} << 28;  // 256 MiB
+  explicit UserDirectory(std::size_t bound = kBound) : bound_(bound) {}
+
   FullName Resolve(Runtime& rt, const std::string& name, Cut cut = Cut::kFilled);
 
   // A check's name of a listing row: `columns` are the row's 20 name
@@ -67,14 +75,25 @@ class UserDirectory {
   // ends its 20 columns on a blank); any other is the name as it is.
   FullName ResolveListed(Runtime& rt, std::string_view columns, const std::string& name);
 
+  // The bytes it holds now.
+  std::size_t HeldBytes() const;
+
  private:
   bool Load(Runtime& rt);  // false when the file could not be read whole
+  void Clear();
+  // The full name that begins at `at` in text_, to the end of its line,
+  // its blanks at the end left out.
+  std::string_view NameAt(std::uint32_t at) const;
 
+  std::size_t bound_;
   std::optional<FileIdentity> identity_;  // of the file as read; none before
-  // The lines that hold "Name:", in file order; no other line can match.
-  std::vector<std::string> lines_;
-  // The lines that begin with "Name:", by their full name.
-  std::vector<std::pair<std::string, std::size_t>> by_full_name_;
+  std::optional<FileIdentity> past_bound_;  // of a file found too large to hold
+  // The lines that hold "Name:", in file order, each ended by a NUL (which
+  // no line read holds); no other line can match.
+  std::string text_;
+  // Where the full names of the lines that begin with "Name:" start in
+  // text_, in the order of those names.
+  std::vector<std::uint32_t> by_full_name_;
 };
 
 // The console line, shown on every run, for a row whose cut name fits more

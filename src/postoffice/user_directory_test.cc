@@ -228,14 +228,29 @@ TEST(UserDirectory, AnswersAsTheLineByLineReadingForEveryKindOfName) {
   }
   lookups.insert(lookups.end(), {"Nobody, At All Here.", "Bartholomew-Castella", "QQQQQQQQQQQQQQQQQQQQ",
                                  "Home of Merriman, Pa", "Pat 1999 Senior"});
-  for (const std::string& name : lookups) {
+  // Past its bound the directory holds nothing and reads the file for
+  // each lookup: the answers are the same.
+  TestRun bounded_run;
+  bounded_run.fake.files.Put("NAMES.TMP", names);
+  UserDirectory bounded(4096);
+  for (std::size_t i = 0; i < lookups.size(); ++i) {
+    const std::string& name = lookups[i];
     FullName expected = ResolveFullName(plain.rt, name);
     FullName got = directory.Resolve(indexed.rt, name);
     ASSERT_EQ(got.name, expected.name) << name;
     ASSERT_EQ(got.ambiguous, expected.ambiguous) << name;
+    if (i % 16 != 0) continue;
+    got = bounded.Resolve(bounded_run.rt, name);
+    ASSERT_EQ(got.name, expected.name) << name;
+    ASSERT_EQ(got.ambiguous, expected.ambiguous) << name;
+    ASSERT_EQ(bounded.HeldBytes(), 0u);
   }
-  EXPECT_EQ(indexed.rt.files.OpenCount(), 0);
-  EXPECT_EQ(indexed.fake.files.OpenHandles(), 0);
+  EXPECT_GT(directory.HeldBytes(), 0u);
+  EXPECT_LT(directory.HeldBytes(), names.size());
+  for (const TestRun* run : {&indexed, &bounded_run}) {
+    EXPECT_EQ(run->rt.files.OpenCount(), 0);
+    EXPECT_EQ(run->fake.files.OpenHandles(), 0);
+  }
 }
 
 TEST(UserDirectory, ReadsTheFileAnewWhenItChanged) {
