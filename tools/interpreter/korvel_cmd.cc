@@ -65,12 +65,8 @@ std::string FindProgram(const std::string& name) {
   for (const std::string& directory : directories) {
     for (const std::string& candidate : candidates) {
       if (HasWildcards(candidate)) continue;
-      std::string pattern = directory.empty() ? candidate : directory + "/" + candidate;
-      std::vector<std::string> matches;
-      if (files->Match(pattern, matches) != ErrorCode::kNone) continue;
-      for (const std::string& match : matches) {
-        if (IsRunnable(match)) return match;
-      }
+      std::string found = FindRunnable(*files, directory, candidate);
+      if (!found.empty()) return found;
     }
   }
   return "";

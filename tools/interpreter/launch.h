@@ -21,13 +21,17 @@ std::string ReadyAndTakeArguments(int argc, char** argv);
 // nowhere. False when the file cannot be had.
 bool RedirectOutput(FileSystem& files, const std::string& target);
 
-// The directories of PATH, in order.
+// The directories of PATH, in order, spelt as the system spells them
+// (on Windows in UTF-8, so that a folder named in any script is found).
 std::vector<std::string> PathDirectories();
 
-// Whether the file of `full_name` may be run.
-bool IsRunnable(const std::string& full_name);
+// The full name of the file that `candidate` (a DOS name without
+// wildcards) stands for in `directory` (as PathDirectories spells it; ""
+// for the name as it stands), when that file may be run; "" otherwise.
+std::string FindRunnable(FileSystem& files, const std::string& directory,
+                         const std::string& candidate);
 
-// Runs `program` (a full name that IsRunnable accepted) with the line's
+// Runs `program` (a full name that FindRunnable gave) with the line's
 // words after the first as its arguments, `rest` being those words as the
 // line spelled them, and returns the status of the line. On POSIX the
 // program takes the interpreter's place; on Windows it is waited for.

@@ -50,7 +50,16 @@ std::vector<std::string> PathDirectories() {
   return SplitList(path == nullptr ? "" : path, ':');
 }
 
-bool IsRunnable(const std::string& full_name) { return access(full_name.c_str(), X_OK) == 0; }
+std::string FindRunnable(FileSystem& files, const std::string& directory,
+                         const std::string& candidate) {
+  std::string pattern = directory.empty() ? candidate : directory + "/" + candidate;
+  std::vector<std::string> matches;
+  if (files.Match(pattern, matches) != ErrorCode::kNone) return "";
+  for (const std::string& match : matches) {
+    if (access(match.c_str(), X_OK) == 0) return match;
+  }
+  return "";
+}
 
 int RunProgram(const std::string& program, const std::vector<std::string>& words,
                std::string_view) {

@@ -51,12 +51,20 @@ bool RedirectOutput(FileSystem& files, const std::string& target) {
 }
 
 std::vector<std::string> PathDirectories() {
-  return SplitList(Narrow(EnvironmentVariable(L"PATH")), ';');
+  return SplitList(Utf8(EnvironmentVariable(L"PATH")), ';');
 }
 
-bool IsRunnable(const std::string& full_name) {
-  DWORD attributes = GetFileAttributesW(FromUtf8(full_name).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+// The directory keeps its own characters, whatever the code page lacks;
+// only the DOS name goes through code page 437. Windows finds a name
+// whatever its case.
+std::string FindRunnable(FileSystem&, const std::string& directory, const std::string& candidate) {
+  std::wstring path = directory.empty() ? Wide(candidate)
+                                        : FromUtf8(directory) + L"\\" + Wide(candidate);
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return "";
+  }
+  return Utf8(path);
 }
 
 // Windows passes a program one command line, which it parses itself: the

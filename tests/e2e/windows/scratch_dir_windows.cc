@@ -72,7 +72,11 @@ RunResult Run(const ScratchDir& dir, const std::string& program,
   }
   std::sort(variables.begin(), variables.end());
   std::wstring block;
-  for (const std::string& variable : variables) block += Wide(variable) + L'\0';
+  // PATH is given in UTF-8, so that a test can name a folder whose name
+  // code page 437 lacks; the other variables are code page 437 text.
+  for (const std::string& variable : variables) {
+    block += (variable.starts_with("PATH=") ? FromUtf8(variable) : Wide(variable)) + L'\0';
+  }
   block += L'\0';
 
   // The arguments are typed after the program's name as they stand, joined

@@ -137,5 +137,26 @@ TEST(BundledInterpreter, RunsProgramsAndBatchFilesAsWindowsStartsThem) {
   EXPECT_EQ(e2e::Run(dir, KORVEL_CMD_BINARY, {"/C", "DEL NOTHING.TXT"}).out, "File not found\r\n");
 }
 
+// The post-office programs in folders whose names code page 437 lacks
+// are found and started, as cmd.exe finds them.
+TEST(BundledInterpreter, FindsProgramsInAFolderOfAnyName) {
+  for (const std::u8string folder : {u8"Korvel EUR \u20AC", u8"\u30B3\u30EB\u30D9\u30EB"}) {
+    ScratchDir dir;
+    CopyExample(dir);
+    std::filesystem::path programs = std::filesystem::path(dir.bin()) / folder;
+    std::filesystem::create_directory(programs);
+    for (const char* program : {"CHKSTAT.EXE", "EXPORT.EXE", "IMPORT.EXE"}) {
+      std::filesystem::copy_file(NativePath(KORVEL_POSTOFFICE_DIR) + "\\" + program,
+                                 programs / program);
+    }
+    std::u8string utf8 = programs.u8string();
+    Environment environment{{"PATH", std::string(utf8.begin(), utf8.end())}};
+    RunResult run = RunKorvel(dir, {"/ALL"}, "", environment);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.find("Bad command or file name"), std::string::npos) << run.out;
+    EXPECT_NE(dir.Read("CCDATA/MAILBAG.TXT").find("==== To: "), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace korvel::e2e
