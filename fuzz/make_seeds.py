@@ -65,22 +65,28 @@ for name, data in listings.items():
     write("read_line", name, b"\0" + data)
 write("read_line", "lf_only", b"\0" + lf_ini)
 write("read_line", "ctrl_z", b"\0A\r\n\x1aB\r\n")
+write("read_line", "long_line", b"\0" + b"N" * 40000 + b"\r\nshort\r\n")
 
 for name, data in [("example", ini), ("lf_only", lf_ini), ("joined", joined_ini),
                    ("substring", substring_ini)]:
     write("settings", name, data)
 
+# Integers and booleans are taken from the input's end, last byte first.
 for check, key in enumerate(["size", "msglog", "trash"]):
     for names_name, directory in [("names", names), ("lf_names", lf_names)]:
-        write("checks", key + "_" + names_name,
-              b"\0" * 0 + part(b"10") + part(b" 7") + part(directory) + listings[key] +
-              bytes([0, 0, 0x07, 0xD0, 1, 0, check]))
+        for behaviour in range(4 if check else 1):
+            write("checks", key + "_" + names_name + "_" + str(behaviour),
+                  part(b"10") + part(b" 7") + part(b"Top secret") + part(directory) +
+                  listings[key] + bytes([0, 0, 0x07, 0xD0, 0, 0, behaviour, 0, 0, 1, check]))
 
-for tail, data in [(b"/ALL /M /T", ini), (b"/ALL /D", lf_ini), (b"/M /WPASS", substring_ini),
-                   (b"/C", joined_ini), (b"/P", ini)]:
-    write("run", tail.decode().replace("/", "").replace(" ", "_"),
-          part(tail) + part(data.split(b"POPASS")[0]) + part(lf_names) +
-          part(listings["size"]) + part(listings["msglog"]) + listings["trash"] + b"\x01\x00\x00")
+for tail, data, typed in [(b"/ALL /M /T", ini, 0), (b"/ALL /D", lf_ini, 0),
+                          (b"/M", substring_ini, 1), (b"/C", joined_ini, 0), (b"/P", ini, 0)]:
+    for behaviours in [0, 0x55555555, 0xAAAAAAAA, 0xFFFFFFFF]:
+        write("run", tail.decode().replace("/", "").replace(" ", "_") + "_%08X" % behaviours,
+              part(tail) + part(b"EXAMPLE") + part(b"Pass1") + part(data.split(b"POPASS")[0]) +
+              part(lf_names) + part(listings["size"]) + part(listings["msglog"]) +
+              listings["trash"] + behaviours.to_bytes(4, "little") +
+              bytes([1, behaviours & 1, typed, 0, 0, 1]))
 
 for pattern, name, line in [(b"********b.X", b"a" * 40 + b".X", b"DEL ********b.X"),
                             (b"*.TMP", b"names.tmp", b"CHKSTAT A B C MESSAGES/ALL > MESSAGE.TMP"),

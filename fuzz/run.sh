@@ -18,7 +18,10 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   cp -n "$here/corpus/$target/"* "$corpus/" 2>/dev/null || true
   log="$build/fuzz-findings/$target.log"
-  if ! "$build/fuzz_$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+  # ReadLine's inputs pass the 32,767-byte limit of a line.
+  max_len=8192
+  [[ $target == read_line ]] && max_len=65536
+  if ! "$build/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$build/fuzz-findings/$target-" "$corpus" >"$log" 2>&1; then
     tail -40 "$log"

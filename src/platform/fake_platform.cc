@@ -163,6 +163,12 @@ std::string FakeFileSystem::StoredName(std::string_view name) const {
   return it == files_.end() ? std::string() : it->second.name;
 }
 
+std::vector<std::string> FakeFileSystem::Names() const {
+  std::vector<std::string> names;
+  for (const auto& [key, file] : files_) names.push_back(file.name);
+  return names;
+}
+
 void FakeFileSystem::SetReadOnly(std::string_view name) {
   files_.at(DosUpper(name)).read_only = true;
 }

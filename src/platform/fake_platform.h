@@ -75,6 +75,8 @@ class FakeFileSystem : public FileSystem {
   // The name as stored, in the case it was created with.
   std::string StoredName(std::string_view name) const;
   void SetReadOnly(std::string_view name);
+  // The names of every file, as stored, in the order of their capitals.
+  std::vector<std::string> Names() const;
 
   // Every later call of that kind on the file fails with `code`; an empty
   // name fails the call for every file.
