@@ -2,6 +2,7 @@
 #define KORVEL_PLATFORM_PLATFORM_H_
 
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/console_device.h"
@@ -10,8 +11,16 @@
 
 namespace korvel {
 
+// The system's log, for the one line a service run leaves there.
+class SystemLog {
+ public:
+  virtual ~SystemLog() = default;
+  // `fell_short`: the run did not do all it was asked.
+  virtual void Write(std::string_view line, bool fell_short) = 0;
+};
+
 // Everything the program takes from the operating system. main() fills it
-// with the POSIX implementations; tests fill it with fakes.
+// with the system's implementations; tests fill it with fakes.
 struct Platform {
   ConsoleDevice& console;
   FileSystem& files;
@@ -19,6 +28,15 @@ struct Platform {
   Clock& clock;
   // What followed the program's name on its command line.
   std::string command_line;
+  // What an administrator asked of a service run through the environment,
+  // which no command tail can reach (a switch's text matches anywhere in
+  // the tail): an exit status that tells a run that fell short, and a line
+  // for the system log (none when not asked).
+  bool exit_status = false;
+  SystemLog* log = nullptr;
+  // Another run works in this directory: a second one would mix its
+  // listings and message files with the first's.
+  bool directory_in_use = false;
 };
 
 }  // namespace korvel

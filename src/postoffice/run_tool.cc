@@ -15,11 +15,12 @@ int RunTool(Runtime& rt, std::string_view command_line) {
   return status;
 }
 
-void RunPostOfficeProgram(Runtime& rt, const ToolCommand& command) {
+int RunPostOfficeProgram(Runtime& rt, const ToolCommand& command) {
   const int status = RunTool(rt, command.Command);
   if (status != 0) {
     rt.undone.Add(command.Name + " exited with status " + std::to_string(status));
   }
+  return status;
 }
 
 namespace {

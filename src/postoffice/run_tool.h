@@ -19,10 +19,11 @@ constexpr std::size_t kMaxCommandLine = 124;
 // 7 when memory is short.
 int RunTool(Runtime& rt, std::string_view command_line);
 
-// Runs a post-office program's command as RunTool does. A program that
-// exits with an error is noted, by the command's Name, for the run's last
-// line; the run goes on as it would have.
-void RunPostOfficeProgram(Runtime& rt, const ToolCommand& command);
+// Runs a post-office program's command as RunTool does and returns its
+// exit status. A program that exits with an error is noted, by the
+// command's Name, for the run's last line; the run goes on as it would
+// have.
+int RunPostOfficeProgram(Runtime& rt, const ToolCommand& command);
 
 // Runs CHKSTAT's `command`, whose output the line redirects into `listing`,
 // as RunPostOfficeProgram does, and tells whether this run made the

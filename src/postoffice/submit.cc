@@ -23,7 +23,9 @@ void SubmitMessageFile(Runtime& rt, const Settings& settings, const Submission& 
     rt.console.PrintLine("");
     rt.console.PrintLine(announcement);
   }
-  rt.Do([&] { RunPostOfficeProgram(rt, command); });
+  int status = -1;
+  rt.Do([&] { status = RunPostOfficeProgram(rt, command); });
+  if (status == 0) ++(submission.attachment.empty() ? rt.sent.warnings : rt.sent.reports);
 }
 
 }  // namespace korvel

@@ -6,6 +6,7 @@
 #include "postoffice/user_directory.h"
 #include "postoffice/user_text.h"
 #include "run/screens.h"
+#include "run/service.h"
 #include "run/traps.h"
 #include "settings/load_settings.h"
 #include "text/numbers.h"
@@ -138,11 +139,14 @@ void DeleteLeftExport(Runtime& rt) {
   rt.Do([&] { RunTool(rt, "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL"); });
 }
 
-[[noreturn]] void Run(Runtime& rt, TrapModes& traps) {
-  RunOptions options;
+[[noreturn]] void Run(Runtime& rt, TrapModes& traps, RunOptions& options) {
   Settings settings;
   // No trap is in force yet: a failure here is reported untrapped.
   ShowBanner(rt);
+  if (rt.platform.directory_in_use) {
+    rt.console.PrintLine("KORVEL is already running in this directory: this run stops here.");
+    EndRun(RunStop::kBusy);
+  }
   DeleteLeftExport(rt);
   rt.Do([&] { options.CommandTail = TrimRight(ReadCommandTail(rt.platform.command_line)); });
   rt.InstallTrap(traps.verbose);
@@ -180,20 +184,27 @@ void ExtractPassword(Runtime& rt, std::string_view tail, Settings& settings) {
 
 int Korvel(Runtime& rt) {
   TrapModes traps(rt.console);
+  RunOptions options;
+  RunStop why = RunStop::kAsAsked;
   try {
     try {
-      Run(rt, traps);
+      Run(rt, traps, options);
     } catch (const Failure& failure) {
       rt.ReportUntrapped(failure.code);  // raised outside any statement guard
     }
-  } catch (const EndOfRun&) {
+  } catch (const EndOfRun& end) {
+    why = end.why;
   }
   rt.files.CloseAll();
   if (!rt.undone.empty()) rt.console.PrintLine(rt.undone.Line());
   ReportNotWritten(rt);
   rt.platform.console.Flush();
   rt.platform.console.Restore();
-  return 0;
+  const int status = ExitStatus(rt, why);
+  if (rt.platform.log != nullptr) {
+    rt.platform.log->Write(RunSummary(rt, options, why), FellShort(rt, why));
+  }
+  return status;
 }
 
 }  // namespace korvel

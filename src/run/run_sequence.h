@@ -12,8 +12,9 @@ namespace korvel {
 // The whole run: banner, deletion of CCMAIL.EXP, the command tail and its
 // switches, then exactly one of the sample settings screen, the current
 // settings screen, the syntax screen or a check run. However it ends, every
-// channel is closed and the terminal restored; the result is always 0, the
-// program's exit status.
+// channel is closed and the terminal restored. The result is the program's
+// exit status: 0, as on DOS, unless the platform asks for one that tells
+// (ExitStatus); a platform with a system log gets the run's summary.
 int Korvel(Runtime& rt);
 
 // Sets the flags of every switch whose text stands anywhere in the tail,

@@ -12,11 +12,11 @@ void VerboseTrap::Handle(ErrorCode code) {
   console_.PrintNumber(static_cast<int>(code), LineEnd::kYes);
   if (code == ErrorCode::kFileNotFound || code == ErrorCode::kPathNotFound) {
     console_.PrintLine("*** Error - File or path not found");
-    EndRun();
+    EndRun(RunStop::kFailure);
   }
   if (code == ErrorCode::kFileAlreadyOpen) {
     console_.PrintLine("*** Error - File already open.");
-    EndRun();
+    EndRun(RunStop::kFailure);
   }
 }
 

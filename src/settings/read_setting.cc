@@ -17,7 +17,7 @@ constexpr int kLineWidth = 60;  // only this much of a line counts
   // probe itself failed, the file may hold the administrator's settings,
   // and it is left alone.
   if (probe_answered) rt.Do([&] { rt.files.DeleteFile(kSettingsFile); });
-  EndRun();
+  EndRun(RunStop::kSettings);
 }
 
 [[noreturn]] void KeyNotFound(Runtime& rt, std::string_view key) {
@@ -26,7 +26,7 @@ constexpr int kLineWidth = 60;  // only this much of a line counts
   rt.console.PrintLine(" not found in POSTKEEP");
   rt.console.PrintLine("Run KORVEL.EXE again using /P to view example settings for POSTKEEP.INI");
   rt.console.PrintLine("                  or using /C to view current settings for POSTKEEP.INI");
-  EndRun();
+  EndRun(RunStop::kSettings);
 }
 
 }  // namespace

@@ -6,6 +6,6 @@ void RaiseError(ErrorCode code) {
   if (code != ErrorCode::kNone) throw Failure{code};
 }
 
-void EndRun() { throw EndOfRun{}; }
+void EndRun(RunStop why) { throw EndOfRun{why}; }
 
 }  // namespace korvel

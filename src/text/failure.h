@@ -11,15 +11,26 @@ struct Failure {
   ErrorCode code;
 };
 
-// What ends the run. Only main() catches it; it closes every channel,
-// restores the terminal and exits with status 0.
-struct EndOfRun {};
+// Why a run ended before its work was done, for the exit status that a
+// service may ask for; on the console every run says it in its own words.
+enum class RunStop {
+  kAsAsked,   // a screen that ends the run, or the run's own end
+  kSettings,  // POSTKEEP.INI or one of its values is missing
+  kFailure,   // a failure ended the run
+  kBusy,      // another run works in the directory
+};
+
+// What ends the run. Only the run's outermost frame catches it; it closes
+// every channel and restores the terminal.
+struct EndOfRun {
+  RunStop why = RunStop::kAsAsked;
+};
 
 // Abandons the current operation with `code`. Raising kNone is a no-op, so
 // a platform result can be passed on as it stands.
 void RaiseError(ErrorCode code);
 
-[[noreturn]] void EndRun();
+[[noreturn]] void EndRun(RunStop why = RunStop::kAsAsked);
 
 // A mode of the error trap: what happens to a failure that a statement
 // guard caught. Handle returns to let the run go on with the next

@@ -30,7 +30,7 @@ void Runtime::ReportUntrapped(ErrorCode code) {
     device.ReadKey();
     console.PrintLine("");
   }
-  EndRun();
+  EndRun(RunStop::kFailure);
 }
 
 }  // namespace korvel

@@ -72,6 +72,11 @@ class Runtime {
   Console console;
   Channels files;
   Undone undone;
+  // The messages IMPORT took: users' warnings and administrators' reports.
+  struct {
+    int warnings = 0;
+    int reports = 0;
+  } sent;
 
  private:
   void Trapped(ErrorCode code);

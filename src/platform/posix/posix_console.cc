@@ -116,8 +116,9 @@ int AnsiColour(int dos_colour) {
 
 }  // namespace
 
-PosixConsole::PosixConsole()
+PosixConsole::PosixConsole(bool text_output)
     : output_is_screen_(isatty(STDOUT_FILENO) == 1),
+      text_output_(text_output && !output_is_screen_),
       input_is_keyboard_(isatty(STDIN_FILENO) == 1) {}
 
 PosixConsole::~PosixConsole() {
@@ -128,6 +129,15 @@ PosixConsole::~PosixConsole() {
 void PosixConsole::Write(std::string_view bytes) {
   if (output_is_screen_) {
     pending_ += Cp437ToScreenUtf8(bytes);
+  } else if (text_output_) {
+    // A CR LF may come in two writes: a CR is held back until the next
+    // byte tells whether it ends a line.
+    std::string text = Cp437ToScreenUtf8(bytes);
+    for (char c : text) {
+      if (held_cr_ && c != '\n') pending_ += '\r';
+      held_cr_ = c == '\r';
+      if (!held_cr_) pending_ += c;
+    }
   } else {
     pending_.append(bytes);
   }
@@ -220,6 +230,11 @@ void PosixConsole::RestoreTerminalMode() {
 // The run's colours end with it: the shell gets its own back.
 void PosixConsole::Restore() {
   RestoreTerminalMode();
+  if (held_cr_) {
+    pending_ += '\r';
+    held_cr_ = false;
+    Flush();
+  }
   if (colours_set_) {
     pending_ += "\x1b[0m";
     colours_set_ = false;

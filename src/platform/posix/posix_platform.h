@@ -15,10 +15,11 @@ namespace korvel {
 
 // Standard output and input. On a terminal, VT sequences clear the screen and
 // set colours, and code page 437 is shown as UTF-8; redirected output gets
-// the bytes unchanged and no control sequences at all.
+// the bytes unchanged and no control sequences at all, or, with
+// `text_output`, the terminal's text with LF line ends, for a log.
 class PosixConsole : public ConsoleDevice {
  public:
-  PosixConsole();
+  explicit PosixConsole(bool text_output = false);
   ~PosixConsole() override;
 
   void Write(std::string_view bytes) override;
@@ -37,7 +38,9 @@ class PosixConsole : public ConsoleDevice {
   void RestoreTerminalMode();
 
   bool output_is_screen_;
+  bool text_output_;  // redirected, as UTF-8 text with LF line ends
   bool colours_set_ = false;
+  bool held_cr_ = false;  // text output: a CR whose next byte is to come
   bool input_is_keyboard_;
   std::string pending_;
 };

@@ -1,11 +1,61 @@
+#include <sys/file.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/system.h"
 
 namespace korvel {
 namespace {
+
+// A variable that an administrator sets to ask for something: set, and
+// neither empty nor "0".
+bool Asked(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
+}
+
+// The summary line, to syslog as "korvel" of the user facility, or to
+// standard error, where the journal takes a service's output.
+class PosixSystemLog : public SystemLog {
+ public:
+  explicit PosixSystemLog(bool to_syslog) : to_syslog_(to_syslog) {}
+  void Write(std::string_view line, bool fell_short) override {
+    std::string text = Cp437ToUtf8(line);
+    if (to_syslog_) {
+      openlog("korvel", LOG_PID, LOG_USER);
+      syslog(fell_short ? LOG_WARNING : LOG_INFO, "%s", text.c_str());
+      closelog();
+      return;
+    }
+    text += '\n';
+    [[maybe_unused]] ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+  }
+
+ private:
+  bool to_syslog_;
+};
+
+// Holds the working directory for this run: an exclusive lock on its
+// POSTKEEP.INI, which every run reads and none writes, so that the lock
+// adds no file. False when another run holds it. No settings file, no
+// lock: such a run reads nothing and ends.
+bool LockWorkingDirectory(PosixFileSystem& files) {
+  FileHandle handle;
+  std::string full_name;
+  if (files.Open("POSTKEEP.INI", OpenMode::kRead, handle, full_name) != ErrorCode::kNone) {
+    return true;
+  }
+  // The descriptor stays open, and the lock with it, until the process
+  // ends; it is closed on exec, so no child holds it.
+  return flock(handle, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
 
 // The arguments joined with single blanks: what DOS would have passed
 // after the program's name.
@@ -26,18 +76,32 @@ int ReadyProcess() {
 
 }  // namespace
 
+// The variables a service sets: KORVEL_STATUS (an exit status that tells),
+// KORVEL_CONSOLE=utf8 (redirected output as UTF-8 text with LF line ends)
+// and KORVEL_SUMMARY=syslog or stderr (one line a run).
 struct SystemPlatform::Parts {
   Parts(int argc, char** argv)
       : ready(ReadyProcess()),
+        console(std::string_view(Value("KORVEL_CONSOLE")) == "utf8"),
         processes(BundledInterpreter()),
+        log(std::string_view(Value("KORVEL_SUMMARY")) == "syslog"),
         platform{console, files, processes, clock, CommandTail(argc, argv)} {
     files.RemoveAbandonedReplacements();
+    platform.exit_status = Asked("KORVEL_STATUS");
+    const std::string_view summary = Value("KORVEL_SUMMARY");
+    if (summary == "syslog" || summary == "stderr") platform.log = &log;
+    platform.directory_in_use = !LockWorkingDirectory(files);
+  }
+  static const char* Value(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? "" : value;
   }
   int ready;  // first: the console looks at the descriptors it fixed
   PosixConsole console;
   PosixFileSystem files;
   PosixProcessRunner processes;
   PosixClock clock;
+  PosixSystemLog log;
   Platform platform;
 };
 

@@ -12,22 +12,69 @@ int ReadyProcess() {
   return 0;
 }
 
+// A variable that an administrator sets to ask for something: set, and
+// neither empty nor "0".
+bool Asked(const wchar_t* name) {
+  std::wstring value = EnvironmentVariable(name);
+  return !value.empty() && value != L"0";
+}
+
+// The summary line, to standard error, where a scheduler's log takes it.
+class WindowsSystemLog : public SystemLog {
+ public:
+  void Write(std::string_view line, bool) override {
+    std::string text = Utf8(Wide(line)) + "\r\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+              &written, nullptr);
+  }
+};
+
+// Holds the working directory for this run: an exclusive lock on a byte far
+// past the end of its POSTKEEP.INI, which every run reads and none writes,
+// so that the lock adds no file and keeps no reader out. False when another
+// run holds it. No settings file, no lock: such a run reads nothing.
+bool LockWorkingDirectory(WindowsFileSystem& files) {
+  FileHandle handle;
+  std::string full_name;
+  if (files.Open("POSTKEEP.INI", OpenMode::kRead, handle, full_name) != ErrorCode::kNone) {
+    return true;
+  }
+  OVERLAPPED far_byte = {};
+  far_byte.Offset = 0xFFFFFFFE;
+  far_byte.OffsetHigh = 0x7FFFFFFF;
+  if (LockFileEx(files.NativeHandle(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+                 0, 1, 0, &far_byte)) {
+    return true;  // the handle stays open, and the lock with it, until the process ends
+  }
+  bool held = GetLastError() == ERROR_LOCK_VIOLATION;
+  files.Close(handle);
+  return !held;
+}
+
 }  // namespace
 
 // The command tail comes from the raw command line, as DOS passed it:
-// blanks and quotes as typed, which argv would have lost.
+// blanks and quotes as typed, which argv would have lost. The variables a
+// service sets: KORVEL_STATUS (an exit status that tells) and
+// KORVEL_SUMMARY=stderr or syslog (one line a run, to standard error).
 struct SystemPlatform::Parts {
   Parts()
       : ready(ReadyProcess()),
         processes(BundledInterpreter()),
         platform{console, files, processes, clock, Narrow(CommandTail(GetCommandLineW()))} {
     files.RemoveAbandonedReplacements();
+    platform.exit_status = Asked(L"KORVEL_STATUS");
+    const std::wstring summary = EnvironmentVariable(L"KORVEL_SUMMARY");
+    if (summary == L"syslog" || summary == L"stderr") platform.log = &log;
+    platform.directory_in_use = !LockWorkingDirectory(files);
   }
   int ready;  // first: the console looks at the handles it fixed
   WindowsConsole console;
   WindowsFileSystem files;
   WindowsProcessRunner processes;
   WindowsClock clock;
+  WindowsSystemLog log;
   Platform platform;
 };
 

@@ -1,0 +1,140 @@
+// What a run under a scheduler asks through the environment: an exit
+// status that tells, text for a log, a summary line; and the lock that
+// keeps two runs out of one directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "listings.h"
+#include "platform/cp437.h"
+#include "scratch_dir.h"
+
+namespace korvel::e2e {
+namespace {
+
+Environment With(Environment environment, const Environment& more) {
+  environment.insert(environment.end(), more.begin(), more.end());
+  return environment;
+}
+
+// Holds the directory as a run does, as flock(1) in a cron job would.
+class HeldDirectory {
+ public:
+  explicit HeldDirectory(const ScratchDir& dir)
+      : fd_(open((dir.work() + "/POSTKEEP.INI").c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~HeldDirectory() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+ private:
+  int fd_;
+};
+
+struct StatusCase {
+  const char* name;
+  void (*set_up)(const ScratchDir&);
+  Environment environment;
+  int status;
+};
+
+void Nothing(const ScratchDir&) {}
+void NoSettings(const ScratchDir& dir) { std::remove((dir.work() + "/POSTKEEP.INI").c_str()); }
+void NoPath(const ScratchDir& dir) {
+  dir.Write("POSTKEEP.INI", Replaced(dir.Read("POSTKEEP.INI"), "POPATH      = CCDATA\r\n", ""));
+}
+void ReadOnlyReport(const ScratchDir& dir) {
+  dir.Write("MAILBOX.RPT", "last run's");
+  dir.MakeReadOnly("MAILBOX.RPT");
+}
+
+TEST(ExitStatus, TellsHowTheRunEndedOnlyWhenAskedFor) {
+  const StatusCase cases[] = {
+      {"all done", Nothing, StandInPath(), 0},
+      {"no POSTKEEP.INI", NoSettings, StandInPath(), 78},
+      {"no POPATH", NoPath, StandInPath(), 78},
+      {"no CHKSTAT on the PATH", Nothing, {}, 69},
+      {"a report not written", ReadOnlyReport, StandInPath(), 74},
+  };
+  for (const StatusCase& c : cases) {
+    for (bool asked : {false, true}) {
+      ScratchDir dir;
+      CopyExample(dir);
+      c.set_up(dir);
+      Environment environment = c.environment;
+      if (asked) environment.emplace_back("KORVEL_STATUS", "1");
+      RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T"}, "", environment);
+      EXPECT_EQ(run.status, asked ? c.status : 0) << c.name << (asked ? " asked" : "");
+    }
+  }
+}
+
+TEST(Lock, ASecondRunInTheDirectoryStopsAtOnceAndTouchesNothing) {
+  ScratchDir dir;
+  CopyExample(dir);
+  dir.Write("CCMAIL.EXP", "the first run's export");
+  std::vector<std::string> before = dir.List();
+  RunResult run;
+  {
+    HeldDirectory first(dir);
+    run = RunKorvel(dir, {"/ALL", "/M", "/T"}, "",
+                    With(StandInPath(), {{"KORVEL_STATUS", "1"}, {"COMSPEC", FakeComspec(dir)}}));
+  }
+  EXPECT_EQ(run.status, 75);
+  EXPECT_EQ(run.out, Banner() + "\r\n" + Lines({"KORVEL is already running in this directory: this run "
+                                       "stops here."}));
+  EXPECT_EQ(CommandLog(dir), "");
+  EXPECT_EQ(dir.List(), before);
+  // Without the status asked for, the same, but 0; once the first run has
+  // ended, the next runs as usual.
+  run = RunKorvel(dir, {"/ALL"}, "", StandInPath());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("users found to have an oversized mailbox"), std::string::npos);
+  EXPECT_FALSE(dir.Exists("CCMAIL.EXP"));
+}
+
+// Redirected, with KORVEL_CONSOLE=utf8, the output is the terminal's text
+// with LF line ends: what a journal or cron's mail shows as it is. What
+// the post-office programs write themselves passes as they write it.
+TEST(TextOutput, RedirectedOutputIsUtf8WithLineFeeds) {
+  ScratchDir plain, text;
+  CopyExample(plain);
+  CopyExample(text);
+  RunResult bytes = RunKorvel(plain, {"/ALL", "/M", "/T"}, "", StandInPath());
+  RunResult utf8 = RunKorvel(text, {"/ALL", "/M", "/T"}, "",
+                             With(StandInPath(), {{"KORVEL_CONSOLE", "utf8"}}));
+  const std::string import_line = "IMPORT 5.0: message from Veldrane delivered to 2 recipient(s)";
+  EXPECT_EQ(utf8.out, Replaced(ReplacedAll(Cp437ToScreenUtf8(bytes.out), "\r\n", "\n"),
+                               import_line + "\n", import_line + "\r\n"));
+  EXPECT_EQ(utf8.out.find('\r'), utf8.out.find(import_line) + import_line.size());
+  EXPECT_NE(utf8.out.find("\u2500\u2500\u2500"), std::string::npos) << "the banner's rule";
+  for (const char* name : {"MAILBOX.RPT", "ADMIN.RPT", "CCDATA/MAILBAG.TXT"}) {
+    EXPECT_EQ(text.Read(name), plain.Read(name)) << name << ": files keep their bytes";
+  }
+}
+
+TEST(Summary, OneLineOnStandardErrorSaysWhatTheRunDid) {
+  ScratchDir dir;
+  CopyExample(dir);
+  RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T"}, "",
+                            With(StandInPath(), {{"KORVEL_SUMMARY", "stderr"}}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "KORVEL: mailbox size, Message Log and Trash checks; 5 user warning(s), "
+                     "3 administrators' report(s) sent\n");
+
+  ScratchDir short_run;
+  CopyExample(short_run);
+  run = RunKorvel(short_run, {"/ALL"}, "", {{"KORVEL_SUMMARY", "stderr"}});
+  // korvel-cmd's "Bad command or file name" stands on standard error first.
+  EXPECT_TRUE(run.err.ends_with(
+      "\r\nKORVEL: mailbox size check; 0 user warning(s), 0 administrators' report(s) sent; "
+      "Not done as asked: EXPORT @NAMES.TMP DIRECTORY/LL/LR exited with status 1; "
+      "CHKSTAT MESSAGES/ALL exited with status 1; mailbox size check: MESSAGE.TMP holds no "
+      "header line\n"))
+      << run.err;
+}
+
+}  // namespace
+}  // namespace korvel::e2e
