@@ -95,9 +95,27 @@ int Execute(std::string_view line) {
 }  // namespace
 }  // namespace korvel
 
+namespace {
+
+constexpr char kUsage[] =
+    "usage: korvel-cmd /C command-line\n"
+    "Carries out one command line as the DOS command interpreter would, for korvel:\n"
+    "  IF EXIST name command   the command, when a file matches the name\n"
+    "  DEL name                deletes the files that match the name\n"
+    "  program arguments       the program found in the current directory, then PATH\n"
+    "  ... > FILE, ... > NUL   standard output to FILE, or nowhere\n"
+    "No line is handed to a shell. See korvel-cmd(1).\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::string arguments = korvel::ReadyAndTakeArguments(argc, argv);
   std::vector<std::string> words = korvel::SplitWords(arguments);
+  // What a Linux user types to ask; korvel itself only ever passes /C.
+  if (words.size() == 1 && (words[0] == "--help" || words[0] == "--version")) {
+    std::fputs(words[0] == "--help" ? kUsage : "korvel-cmd " KORVEL_VERSION "\n", stdout);
+    return 0;
+  }
   if (words.empty() || !korvel::SameDosName(words[0], "/C")) {
     std::fputs("usage: korvel-cmd /C command-line\n", stderr);
     return 1;

@@ -96,5 +96,19 @@ TEST(CommandInterpreter, UnknownProgramIsABadCommand) {
   EXPECT_NE(run.status, 0);
 }
 
+TEST(CommandInterpreter, AnswersHelpAndVersionAsALinuxProgramDoes) {
+  ScratchDir dir;
+  RunResult help = e2e::Run(dir, KORVEL_CMD_BINARY, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: korvel-cmd /C command-line\n")) << help.out;
+  RunResult version = e2e::Run(dir, KORVEL_CMD_BINARY, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("korvel-cmd 2.")) << version.out;
+  // As a command line's program, "--help" is no option of the interpreter.
+  RunResult line = e2e::Run(dir, KORVEL_CMD_BINARY, {"/C", "--help"});
+  EXPECT_EQ(line.err, "Bad command or file name\r\n");
+  EXPECT_EQ(dir.List(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace korvel::e2e
