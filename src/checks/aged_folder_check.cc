@@ -157,7 +157,8 @@ std::string FormatAgedRow(Runtime& rt, std::string_view name, std::int64_t count
   return row;
 }
 
-void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, bool admin_only) {
+void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v,
+                     UserDirectory& directory, bool admin_only) {
   Console& console = rt.console;
   const std::string& days = s.*v.days;
   ToolCommand command;
@@ -220,7 +221,6 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, 
 
   std::string user_name;
   std::int64_t count = 0;
-  UserDirectory directory;
   for (;;) {
     if (rt.Test([&] { return FindText(line, "Subtotal") > 0; })) {
       rt.Do([&] { rt.files.CloseChannel(report); });
@@ -259,12 +259,24 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, 
   }
 }
 
+void CheckMessageLog(Runtime& rt, const Settings& settings, UserDirectory& directory,
+                     bool admin_only) {
+  AgedFolderCheck(rt, settings, kMessageLogCheck, directory, admin_only);
+}
+
+void CheckTrashFolders(Runtime& rt, const Settings& settings, UserDirectory& directory,
+                       bool admin_only) {
+  AgedFolderCheck(rt, settings, kTrashFolderCheck, directory, admin_only);
+}
+
 void CheckMessageLog(Runtime& rt, const Settings& settings, bool admin_only) {
-  AgedFolderCheck(rt, settings, kMessageLogCheck, admin_only);
+  UserDirectory directory;
+  CheckMessageLog(rt, settings, directory, admin_only);
 }
 
 void CheckTrashFolders(Runtime& rt, const Settings& settings, bool admin_only) {
-  AgedFolderCheck(rt, settings, kTrashFolderCheck, admin_only);
+  UserDirectory directory;
+  CheckTrashFolders(rt, settings, directory, admin_only);
 }
 
 }  // namespace korvel

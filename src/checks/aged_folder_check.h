@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "postoffice/submit.h"
+#include "postoffice/user_directory.h"
 #include "settings/settings.h"
 #include "text/runtime.h"
 
@@ -57,8 +58,14 @@ extern const AgedCheckVariant kTrashFolderCheck;
 // write. Such a listing, and one that ends before its "Subtotal" line, is
 // noted for the run's last line. Counts of old messages and of users are
 // held in 64 bits.
+// `directory` is the run's user directory, read once for all its checks;
+// without it the check reads its own.
 void AgedFolderCheck(Runtime& rt, const Settings& settings, const AgedCheckVariant& variant,
+                     UserDirectory& directory, bool admin_only);
+void CheckMessageLog(Runtime& rt, const Settings& settings, UserDirectory& directory,
                      bool admin_only);
+void CheckTrashFolders(Runtime& rt, const Settings& settings, UserDirectory& directory,
+                       bool admin_only);
 void CheckMessageLog(Runtime& rt, const Settings& settings, bool admin_only);
 void CheckTrashFolders(Runtime& rt, const Settings& settings, bool admin_only);
 

@@ -183,7 +183,8 @@ TEST_F(AgedCheck, ListingsThatGiveNoReport) {
       fresh.fake.processes.outputs[row.variant == &kMessageLogCheck ? "MSGLOG.TMP"
                                                                     : "TRASHLOG.TMP"] = *row.listing;
     }
-    AgedFolderCheck(fresh.rt, settings, *row.variant, false);
+    UserDirectory directory;
+    AgedFolderCheck(fresh.rt, settings, *row.variant, directory, false);
     EXPECT_EQ(fresh.output(), row.output) << row.what;
     EXPECT_EQ(fresh.fake.processes.commands.size(), 1u) << row.what << ": only CHKSTAT ran";
     EXPECT_FALSE(fresh.fake.files.Exists("Msglog.rpt")) << row.what;

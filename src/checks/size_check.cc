@@ -99,6 +99,12 @@ bool DoChkstatMessagesAll(Runtime& rt, const Settings& settings) {
 
 void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool listed, bool admin_only,
                       bool user_text_missing) {
+  UserDirectory directory;
+  MailBoxSizeLimit(rt, s, directory, listed, admin_only, user_text_missing);
+}
+
+void MailBoxSizeLimit(Runtime& rt, const Settings& s, UserDirectory& directory, bool listed,
+                      bool admin_only, bool user_text_missing) {
   Console& console = rt.console;
   std::int64_t oversize_count = 0;
   const std::int64_t limit_bytes = std::int64_t{s.SizeLimitKb} * 1000;
@@ -121,7 +127,6 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool listed, bool admin_on
   bool header_seen = false, subtotal_seen = false;
   std::string line, user_name;
   std::int64_t size = 0;
-  UserDirectory directory;
   auto is_header = [&] { return FindText(line, "Mailbox Name") > 0; };
   WhileLoop lines_left(rt);
   while (lines_left([&] { return !rt.files.AtEnd(listing); })) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "postoffice/user_directory.h"
 #include "settings/settings.h"
 #include "text/runtime.h"
 
@@ -27,6 +28,10 @@ bool DoChkstatMessagesAll(Runtime& rt, const Settings& settings);
 // no mailbox is over. `listed` says whether CHKSTAT ran: without it, as
 // with a listing that cannot be read, the listing counts as an empty one.
 // `user_text_missing` says whether KORVEL.TXT was found wanting.
+// `directory` is the run's user directory, read once for all its checks;
+// without it the check reads its own.
+void MailBoxSizeLimit(Runtime& rt, const Settings& settings, UserDirectory& directory,
+                      bool listed, bool admin_only, bool user_text_missing);
 void MailBoxSizeLimit(Runtime& rt, const Settings& settings, bool listed, bool admin_only,
                       bool user_text_missing);
 

@@ -40,7 +40,7 @@ struct AgeCheckStep {
   bool Settings::MaskedValues::*masked_days;
   std::string_view refusal[3];
   std::string_view announcement;
-  void (*check)(Runtime&, const Settings&, bool admin_only);
+  void (*check)(Runtime&, const Settings&, UserDirectory&, bool admin_only);
 };
 
 constexpr AgeCheckStep kMessageLogStep{
@@ -62,7 +62,7 @@ constexpr AgeCheckStep kTrashStep{
 };
 
 void RunAgeCheckStep(Runtime& rt, const AgeCheckStep& step, const Settings& settings,
-                     bool admin_only) {
+                     UserDirectory& directory, bool admin_only) {
   const std::string& days = settings.*step.days;
   if (rt.Test([&] { return ParseNumber(days) == 0; })) {
     for (std::string_view line : step.refusal) rt.console.PrintLine(line);
@@ -71,7 +71,7 @@ void RunAgeCheckStep(Runtime& rt, const AgeCheckStep& step, const Settings& sett
   rt.console.PrintText(step.announcement);
   rt.console.PrintText(Shown(days, settings.Masked.*step.masked_days));
   rt.console.PrintLine(" days");
-  step.check(rt, settings, admin_only);
+  step.check(rt, settings, directory, admin_only);
 }
 
 // The run's last line, when a file could not be written whole (a full
@@ -105,13 +105,18 @@ void CheckRun(Runtime& rt, TrapModes& traps, const RunOptions& options, Settings
   console.PrintLine("Processing commands for Veldrane, please wait.......");
   console.PrintLine("");
   ExportNames(rt, settings);
+  // One reading of NAMES.TMP for every check, read again only when the
+  // file changed.
+  UserDirectory directory;
   if (options.DoAll) {
     const bool listed = DoChkstatMessagesAll(rt, settings);
-    MailBoxSizeLimit(rt, settings, listed, options.AdminOnly, size_text_missing);
+    MailBoxSizeLimit(rt, settings, directory, listed, options.AdminOnly, size_text_missing);
   }
-  if (options.DoMsgLog) RunAgeCheckStep(rt, kMessageLogStep, settings, options.AdminOnly);
+  if (options.DoMsgLog) {
+    RunAgeCheckStep(rt, kMessageLogStep, settings, directory, options.AdminOnly);
+  }
   if (!options.DoTrash) EndRun();
-  RunAgeCheckStep(rt, kTrashStep, settings, options.AdminOnly);
+  RunAgeCheckStep(rt, kTrashStep, settings, directory, options.AdminOnly);
   EndRun();
 }
 
