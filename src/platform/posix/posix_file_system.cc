@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/dos_names.h"
@@ -85,14 +86,17 @@ std::string Canonical(const std::string& directory) {
 
 // The entry of `directory` whose name equals `base` without regard to case.
 // Where several do, the first in byte order, whatever the spelling asked
-// for, so that every spelling names the same one file.
-bool FindEntry(const std::string& directory, const std::string& base, std::string& entry) {
+// for, so that every spelling names the same one file. `info`, when
+// given, is what lstat tells of it.
+bool FindEntry(const std::string& directory, const std::string& base, std::string& entry,
+               struct stat* info = nullptr) {
   // A name in capitals sorts before every other spelling of it, so when it
   // exists it is the one, and the directory need not be read.
-  struct stat info;
+  struct stat upper_info;
   std::string upper = DosUpper(base);
-  if (lstat(Join(directory, upper).c_str(), &info) == 0) {
+  if (lstat(Join(directory, upper).c_str(), &upper_info) == 0) {
     entry = upper;
+    if (info != nullptr) *info = upper_info;
     return true;
   }
   DIR* dir = opendir(directory.c_str());
@@ -106,6 +110,7 @@ bool FindEntry(const std::string& directory, const std::string& base, std::strin
     }
   }
   closedir(dir);
+  if (found && info != nullptr && lstat(Join(directory, entry).c_str(), info) != 0) return false;
   return found;
 }
 
@@ -155,9 +160,11 @@ ErrorCode PosixFileSystem::Open(std::string_view name, OpenMode mode, FileHandle
       name.find('\0') != std::string_view::npos) {
     return ErrorCode::kBadFileName;
   }
-  if (!IsDirectory(split.directory)) return ErrorCode::kPathNotFound;
+  // The working directory is there: what the program was started in.
+  if (split.directory != "." && !IsDirectory(split.directory)) return ErrorCode::kPathNotFound;
   std::string entry;
-  bool exists = FindEntry(split.directory, split.base, entry);
+  struct stat info;
+  bool exists = FindEntry(split.directory, split.base, entry, &info);
   if (!exists) {
     if (reading) return ErrorCode::kFileNotFound;
     entry = DosUpper(split.base);
@@ -168,43 +175,42 @@ ErrorCode PosixFileSystem::Open(std::string_view name, OpenMode mode, FileHandle
   // Nor has DOS links: a file is never written through one, which would
   // write wherever it points, nor replaced, which would put a file in the
   // link's place.
-  struct stat info;
   if (exists) {
-    if (lstat(path.c_str(), &info) != 0) return ErrorFromErrno(errno, operation);
-    if (S_ISLNK(info.st_mode) && mode != OpenMode::kRead) return ErrorCode::kPathFileAccessError;
-    if (stat(path.c_str(), &info) != 0) return ErrorFromErrno(errno, operation);
+    if (S_ISLNK(info.st_mode)) {
+      if (mode != OpenMode::kRead) return ErrorCode::kPathFileAccessError;
+      if (stat(path.c_str(), &info) != 0) return ErrorFromErrno(errno, operation);
+    }
     if (!S_ISREG(info.st_mode)) return ErrorCode::kPathFileAccessError;
-    if (!reading && (ReadOnly(info) || access(path.c_str(), W_OK) != 0)) {
+    // The owner's write bit says it for the owner; for anyone else the
+    // system is asked.
+    if (!reading && (ReadOnly(info) ||
+                     (info.st_uid != geteuid() && access(path.c_str(), W_OK) != 0))) {
       return ErrorCode::kPathFileAccessError;
     }
   }
-  int fd;
-  std::string temp_path;
-  if (mode == OpenMode::kReplace) {
-    fd = CreateBeside(split.directory, temp_path);
-  } else {
-    // What slips past the checks above still never waits, nor follows a
-    // link made since.
-    int flags = O_CLOEXEC | O_NONBLOCK;
-    switch (mode) {
-      case OpenMode::kRead:
-        flags |= O_RDONLY;
-        break;
-      case OpenMode::kReadPlain:
-        flags |= O_RDONLY | O_NOFOLLOW;
-        break;
-      case OpenMode::kWrite:
-        flags |= O_WRONLY | O_CREAT | O_NOFOLLOW;
-        break;
-      case OpenMode::kAppend:
-        flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
-        break;
-      default:
-        flags |= O_RDWR | O_CREAT | O_NOFOLLOW;
-        break;
-    }
-    fd = open(path.c_str(), flags, 0666);
+  if (mode == OpenMode::kReplace) return OpenReplacement(split.directory, path, exists, entry,
+                                                         handle, full_name);
+  // What slips past the checks above still never waits, nor follows a
+  // link made since.
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  switch (mode) {
+    case OpenMode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::kReadPlain:
+      flags |= O_RDONLY | O_NOFOLLOW;
+      break;
+    case OpenMode::kWrite:
+      flags |= O_WRONLY | O_CREAT | O_NOFOLLOW;
+      break;
+    case OpenMode::kAppend:
+      flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
+      break;
+    default:
+      flags |= O_RDWR | O_CREAT | O_NOFOLLOW;
+      break;
   }
+  int fd = open(path.c_str(), flags, 0666);
   if (fd < 0) return ErrorFromErrno(errno, operation);
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
@@ -212,8 +218,49 @@ ErrorCode PosixFileSystem::Open(std::string_view name, OpenMode mode, FileHandle
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   handle = fd;
-  full_name = Join(Canonical(split.directory), entry);
-  if (mode == OpenMode::kReplace) replacing_[fd] = {temp_path, path};
+  full_name = FullName(split.directory, entry);
+  return ErrorCode::kNone;
+}
+
+std::string PosixFileSystem::FullName(const std::string& directory, const std::string& entry) {
+  if (directory != ".") return Join(Canonical(directory), entry);
+  if (working_directory_.empty()) working_directory_ = Canonical(".");
+  return Join(working_directory_, entry);
+}
+
+// A replacement is written beside its target and takes the target's place
+// at Close. The first time a name is replaced in a run the new file is
+// made; it then swaps places with the target, and the old target, now
+// under the replacement's hidden name, is written over in place for the
+// next replacement of that name: no write frees the blocks of a file, which
+// a file system mounted with discard waits for on every free.
+ErrorCode PosixFileSystem::OpenReplacement(const std::string& directory, const std::string& path,
+                                           bool exists, const std::string& entry,
+                                           FileHandle& handle, std::string& full_name) {
+  Replacement replacement{"", path, exists};
+  int fd = -1;
+  if (auto spare = spares_.find(path); spare != spares_.end()) {
+    replacement.temp = spare->second;
+    spares_.erase(spare);
+    fd = open(replacement.temp.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat info;
+    // Only what this process made and nobody linked to is written over.
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+                    info.st_uid != geteuid())) {
+      close(fd);
+      fd = -1;
+    }
+    if (fd >= 0) {
+      replacement.reused = true;
+    } else {
+      unlink(replacement.temp.c_str());
+    }
+  }
+  if (fd < 0) fd = CreateBeside(directory, replacement.temp);
+  if (fd < 0) return ErrorFromErrno(errno, FileOperation::kOpenWrite);
+  handle = fd;
+  full_name = FullName(directory, entry);
+  replacing_[fd] = std::move(replacement);
   return ErrorCode::kNone;
 }
 
@@ -230,6 +277,7 @@ ErrorCode PosixFileSystem::Read(FileHandle handle, char* buffer, std::size_t siz
 }
 
 ErrorCode PosixFileSystem::Write(FileHandle handle, std::string_view bytes) {
+  const std::size_t size = bytes.size();
   while (!bytes.empty()) {
     ssize_t n = write(handle, bytes.data(), bytes.size());
     if (n < 0) {
@@ -237,6 +285,9 @@ ErrorCode PosixFileSystem::Write(FileHandle handle, std::string_view bytes) {
       return ErrorFromErrno(errno, FileOperation::kTransfer);
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (auto replacing = replacing_.find(handle); replacing != replacing_.end()) {
+    replacing->second.written += size;
   }
   return ErrorCode::kNone;
 }
@@ -256,19 +307,40 @@ ErrorCode PosixFileSystem::Length(FileHandle handle, std::int64_t& length) {
 }
 
 ErrorCode PosixFileSystem::Close(FileHandle handle) {
-  // On Linux the descriptor is released even when close reports an error.
-  ErrorCode code = ErrorCode::kNone;
-  if (close(handle) != 0 && errno != EINTR) code = ErrorFromErrno(errno, FileOperation::kTransfer);
   auto replacing = replacing_.find(handle);
-  if (replacing == replacing_.end()) return code;
+  if (replacing == replacing_.end()) {
+    // On Linux the descriptor is released even when close reports an error.
+    if (close(handle) != 0 && errno != EINTR) return ErrorFromErrno(errno, FileOperation::kTransfer);
+    return ErrorCode::kNone;
+  }
   Replacement files = std::move(replacing->second);
   replacing_.erase(replacing);
-  if (code == ErrorCode::kNone) {
-    struct stat old;
-    if (stat(files.target.c_str(), &old) == 0) chmod(files.temp.c_str(), old.st_mode & 07777);
-    if (rename(files.temp.c_str(), files.target.c_str()) == 0) return ErrorCode::kNone;
+  ErrorCode code = ErrorCode::kNone;
+  // A file written over in place ends where this content ends.
+  if (files.reused && ftruncate(handle, static_cast<off_t>(files.written)) != 0) {
     code = ErrorFromErrno(errno, FileOperation::kTransfer);
   }
+  if (close(handle) != 0 && errno != EINTR && code == ErrorCode::kNone) {
+    code = ErrorFromErrno(errno, FileOperation::kTransfer);
+  }
+  if (code != ErrorCode::kNone) {
+    unlink(files.temp.c_str());
+    return code;
+  }
+  if (files.target_existed && !files.reused) {
+    // A new file takes on the permissions of the one it replaces; a file
+    // written over in place was that one, or its predecessor, already.
+    struct stat old;
+    if (stat(files.target.c_str(), &old) == 0) chmod(files.temp.c_str(), old.st_mode & 07777);
+  }
+  if (files.target_existed &&
+      renameat2(AT_FDCWD, files.temp.c_str(), AT_FDCWD, files.target.c_str(),
+                RENAME_EXCHANGE) == 0) {
+    spares_[files.target] = files.temp;  // the old target, for the next time
+    return ErrorCode::kNone;
+  }
+  if (rename(files.temp.c_str(), files.target.c_str()) == 0) return ErrorCode::kNone;
+  code = ErrorFromErrno(errno, FileOperation::kTransfer);
   unlink(files.temp.c_str());
   return code;
 }
@@ -279,6 +351,10 @@ void PosixFileSystem::Abandon(FileHandle handle) {
   if (replacing == replacing_.end()) return;
   unlink(replacing->second.temp.c_str());
   replacing_.erase(replacing);
+}
+
+PosixFileSystem::~PosixFileSystem() {
+  for (const auto& [target, spare] : spares_) unlink(spare.c_str());
 }
 
 ErrorCode PosixFileSystem::Match(std::string_view pattern, std::vector<std::string>& full_names) {

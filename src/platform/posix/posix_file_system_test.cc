@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 #include "platform/posix/posix_platform.h"
 
@@ -278,6 +279,39 @@ TEST_F(PosixFileSystemTest, DirectoriesOfAPathMatchWithoutRegardToCase) {
   files.Close(handle);
   EXPECT_EQ(files.Open("M/NONE/X.TXT", OpenMode::kWrite, handle, full_name),
             ErrorCode::kPathNotFound);
+}
+
+// A name replaced again and again swaps between two files, each written
+// over in place: no replacement frees a file's blocks. Each content is
+// whole, longer or shorter than the last, and nothing hidden outlives the
+// file system.
+TEST_F(PosixFileSystemTest, ReplacingOneNameAgainSwapsBetweenTwoFilesWrittenInPlace) {
+  Make("KV_USER.RPT", "last run's message");
+  std::set<ino_t> files_used;
+  {
+    PosixFileSystem run;
+    for (std::string content : {"a long first message\r\n", "short\r\n", "",
+                                "the longest message of all, by far\r\n", "end\r\n"}) {
+      FileHandle handle;
+      std::string full_name;
+      ASSERT_EQ(run.Open("kv_user.rpt", OpenMode::kReplace, handle, full_name), ErrorCode::kNone);
+      ASSERT_EQ(run.Write(handle, content), ErrorCode::kNone);
+      ASSERT_EQ(run.Close(handle), ErrorCode::kNone);
+      EXPECT_EQ(Slurp("KV_USER.RPT"), content);
+      struct stat info;
+      ASSERT_EQ(stat("KV_USER.RPT", &info), 0);
+      files_used.insert(info.st_ino);
+    }
+    // One replacement abandoned: the name keeps its last content.
+    FileHandle handle;
+    std::string full_name;
+    ASSERT_EQ(run.Open("KV_USER.RPT", OpenMode::kReplace, handle, full_name), ErrorCode::kNone);
+    run.Write(handle, "lost");
+    run.Abandon(handle);
+    EXPECT_EQ(Slurp("KV_USER.RPT"), "end\r\n");
+  }
+  EXPECT_EQ(files_used.size(), 2u);
+  EXPECT_EQ(system("ls -A | grep -q korvel"), 256) << "a replacement was left behind";
 }
 
 }  // namespace

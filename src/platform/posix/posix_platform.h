@@ -48,6 +48,11 @@ class PosixConsole : public ConsoleDevice {
 // Files of the working directory (or of a directory named in the file name).
 class PosixFileSystem : public FileSystem {
  public:
+  PosixFileSystem() = default;
+  ~PosixFileSystem() override;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
+
   ErrorCode Open(std::string_view name, OpenMode mode, FileHandle& handle,
                  std::string& full_name) override;
   ErrorCode Read(FileHandle handle, char* buffer, std::size_t size, std::size_t& got) override;
@@ -66,10 +71,21 @@ class PosixFileSystem : public FileSystem {
 
  private:
   struct Replacement {
-    std::string temp;    // written now
-    std::string target;  // whose place it takes at Close
+    std::string temp;     // written now
+    std::string target;   // whose place it takes at Close
+    bool target_existed;  // there was a file to swap places with
+    bool reused = false;  // temp is an earlier target, written over in place
+    std::size_t written = 0;
   };
+  ErrorCode OpenReplacement(const std::string& directory, const std::string& path, bool exists,
+                            const std::string& entry, FileHandle& handle, std::string& full_name);
+  std::string FullName(const std::string& directory, const std::string& entry);
+
   std::map<FileHandle, Replacement> replacing_;
+  // By target, the hidden file that held its last content, to be written
+  // over for its next replacement; removed when the file system goes.
+  std::map<std::string, std::string> spares_;
+  std::string working_directory_;  // canonical, once asked for
 };
 
 // Runs the program named by COMSPEC, or the bundled interpreter beside the

@@ -178,7 +178,14 @@ class KeyWaitOnATerminal {
     char* argv[] = {program, nullptr};
     char path[] = "PATH=/usr/bin:/bin";
     char* envp[] = {path, nullptr};
-    started_ = posix_spawn(&child_, program, &actions, nullptr, argv, envp) == 0;
+    // A process group of its own in this session, as a shell starts a job:
+    // the system stops a group only while it is not orphaned.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    started_ = posix_spawn(&child_, program, &actions, &attributes, argv, envp) == 0;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
   }
   ~KeyWaitOnATerminal() {
@@ -223,7 +230,7 @@ class KeyWaitOnATerminal {
   bool Stop() {
     kill(child_, SIGTSTP);
     int status = 0;
-    return waitpid(child_, &status, WUNTRACED) == child_ && WIFSTOPPED(status);
+    return Await(WUNTRACED, status) && WIFSTOPPED(status);
   }
   // The shell takes its terminal back for its own prompt, as it does for
   // every stopped job.
@@ -241,13 +248,22 @@ class KeyWaitOnATerminal {
     }
     return !Echoes();
   }
-  // Presses one key; the exit status once the program has ended.
+  // Presses one key; the exit status once the program has ended, -1 when
+  // it did not end.
   int PressKey() {
     if (write(master_, "x", 1) != 1) return -1;
     int status = 0;
-    waitpid(child_, &status, 0);
+    if (!Await(0, status)) return -1;
     reaped_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  // Waits up to 20 seconds for the change `options` asks waitpid for.
+  bool Await(int options, int& status) {
+    for (int tries = 0; tries < 2000; ++tries) {
+      if (waitpid(child_, &status, options | WNOHANG) == child_) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
   }
 
  private:
