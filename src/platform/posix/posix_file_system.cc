@@ -407,11 +407,12 @@ void PosixFileSystem::RemoveAbandonedReplacements() {
 
 ErrorCode PosixFileSystem::Identify(std::string_view name, FileIdentity& identity) {
   SplitName split = Split(name);
-  if (!IsDirectory(split.directory)) return ErrorCode::kPathNotFound;
+  if (split.directory != "." && !IsDirectory(split.directory)) return ErrorCode::kPathNotFound;
   std::string entry;
   struct stat info;
-  if (!FindEntry(split.directory, split.base, entry) ||
-      stat(Join(split.directory, entry).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (!FindEntry(split.directory, split.base, entry, &info) ||
+      (S_ISLNK(info.st_mode) && stat(Join(split.directory, entry).c_str(), &info) != 0) ||
+      !S_ISREG(info.st_mode)) {
     return ErrorCode::kFileNotFound;
   }
   identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
