@@ -6,9 +6,11 @@
 # stand-ins, `korvel /ALL /M /T`, `korvel /ALL /M /T /ADMIN` and, for the
 # sizes up to FULL_UP_TO (10,000), a full run in which every user is
 # warned. Each prints wall time, korvel's own CPU, its children's CPU, the
-# processes started (the system's fork counter: other work on the machine
-# adds to it), korvel's peak memory, its own CPU per listing row, and the
-# wall time over the spawn floor of its children. Then the micro-benchmarks.
+# processes the run started (counted in a PID namespace of its own; without
+# root, by the system's fork counter, which other work adds to), korvel's
+# peak memory, its own CPU per listing row, and the wall time over the
+# spawn floor of its children (two program starts each). Then the
+# micro-benchmarks.
 #
 #   bench/run.sh
 set -euo pipefail
@@ -23,8 +25,11 @@ measure=$build/korvel-measure
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-floor_ms=$("$measure" --floor 2000 /bin/true | sed 's/floor_ms=//')
-echo "cores: $(nproc); spawn floor: $floor_ms ms to start and wait for /bin/true"
+# Each child of a run is the interpreter, which then becomes the program it
+# runs: two program starts in one process. The floor is the same, env
+# becoming /bin/true.
+floor_ms=$("$measure" --floor 2000 /usr/bin/env /bin/true | sed 's/floor_ms=//')
+echo "cores: $(nproc); spawn floor: $floor_ms ms to start env, which becomes /bin/true, and wait"
 
 one_run() {  # POST_OFFICE LABEL SWITCHES...
   local office=$1 label=$2

@@ -62,12 +62,11 @@ std::string FindProgram(const std::string& name) {
   } else {
     candidates = {name + ".COM", name + ".EXE", name + ".BAT"};
   }
+  std::erase_if(candidates, [](const std::string& candidate) { return HasWildcards(candidate); });
+  if (candidates.empty()) return "";
   for (const std::string& directory : directories) {
-    for (const std::string& candidate : candidates) {
-      if (HasWildcards(candidate)) continue;
-      std::string found = FindRunnable(*files, directory, candidate);
-      if (!found.empty()) return found;
-    }
+    std::string found = FindRunnable(*files, directory, candidates);
+    if (!found.empty()) return found;
   }
   return "";
 }

@@ -25,11 +25,14 @@ bool RedirectOutput(FileSystem& files, const std::string& target);
 // (on Windows in UTF-8, so that a folder named in any script is found).
 std::vector<std::string> PathDirectories();
 
-// The full name of the file that `candidate` (a DOS name without
-// wildcards) stands for in `directory` (as PathDirectories spells it; ""
-// for the name as it stands), when that file may be run; "" otherwise.
+// The name to run of the first of `candidates` (DOS names without
+// wildcards, in the order DOS tries them) that stands for a file of
+// `directory` (as PathDirectories spells it; "" for the names as they
+// stand) that may be run; "" when none does. A candidate stands for the
+// file whose name equals it without regard to case, the first in byte
+// order where several do, as the file system finds names.
 std::string FindRunnable(FileSystem& files, const std::string& directory,
-                         const std::string& candidate);
+                         const std::vector<std::string>& candidates);
 
 // Runs `program` (a full name that FindRunnable gave) with the line's
 // words after the first as its arguments, `rest` being those words as the

@@ -1,4 +1,6 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,13 +52,47 @@ std::vector<std::string> PathDirectories() {
   return SplitList(path == nullptr ? "" : path, ':');
 }
 
+namespace {
+
+bool IsRunnable(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+// A directory of the PATH is read once for all the candidates: the search
+// for one program is one pass over each directory, not three.
 std::string FindRunnable(FileSystem& files, const std::string& directory,
-                         const std::string& candidate) {
-  std::string pattern = directory.empty() ? candidate : directory + "/" + candidate;
-  std::vector<std::string> matches;
-  if (files.Match(pattern, matches) != ErrorCode::kNone) return "";
-  for (const std::string& match : matches) {
-    if (access(match.c_str(), X_OK) == 0) return match;
+                         const std::vector<std::string>& candidates) {
+  if (directory.empty()) {
+    for (const std::string& candidate : candidates) {
+      std::vector<std::string> matches;
+      if (files.Match(candidate, matches) != ErrorCode::kNone) continue;
+      for (const std::string& match : matches) {
+        if (IsRunnable(match)) return match;
+      }
+    }
+    return "";
+  }
+  std::vector<std::string> found(candidates.size());
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return "";
+  while (dirent* item = readdir(dir)) {
+    std::string_view name = item->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      if (SameDosName(name, candidates[i]) && (found[i].empty() || name < found[i])) {
+        found[i] = name;
+      }
+    }
+  }
+  closedir(dir);
+  for (const std::string& entry : found) {
+    if (entry.empty()) continue;
+    std::string path = directory == "/" ? "/" + entry : directory + "/" + entry;
+    if (IsRunnable(path)) return path;
   }
   return "";
 }

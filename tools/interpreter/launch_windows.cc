@@ -57,14 +57,17 @@ std::vector<std::string> PathDirectories() {
 // The directory keeps its own characters, whatever the code page lacks;
 // only the DOS name goes through code page 437. Windows finds a name
 // whatever its case.
-std::string FindRunnable(FileSystem&, const std::string& directory, const std::string& candidate) {
-  std::wstring path = directory.empty() ? Wide(candidate)
-                                        : FromUtf8(directory) + L"\\" + Wide(candidate);
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return "";
+std::string FindRunnable(FileSystem&, const std::string& directory,
+                         const std::vector<std::string>& candidates) {
+  for (const std::string& candidate : candidates) {
+    std::wstring path = directory.empty() ? Wide(candidate)
+                                          : FromUtf8(directory) + L"\\" + Wide(candidate);
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return Utf8(path);
+    }
   }
-  return Utf8(path);
+  return "";
 }
 
 // Windows passes a program one command line, which it parses itself: the

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,19 +67,24 @@ ErrorCode PosixProcessRunner::Run(std::string_view command_line, int& exit_statu
   char slash_c[] = "/C";
   char* argv[] = {interpreter.data(), slash_c, line.data(), nullptr};
 
-  // The parent ignores SIGPIPE; the child starts with the default.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-  pid_t child;
-  int error = posix_spawn(&child, interpreter.c_str(), nullptr, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
-  if (error != 0) {
+  // The child shares the parent's memory until it execs, as posix_spawn's
+  // does, but without resetting every signal's action: this program sets
+  // none while it starts children, so only SIGPIPE, which the parent
+  // ignores, needs its default back. The child reports a failed exec in
+  // the memory it shares.
+  volatile int exec_error = 0;
+  pid_t child = vfork();
+  if (child == 0) {
+    struct sigaction default_action = {};
+    default_action.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &default_action, nullptr);
+    execve(interpreter.c_str(), argv, environ);
+    exec_error = errno;
+    _exit(127);
+  }
+  int error = child < 0 ? errno : exec_error;
+  if (child > 0 && error != 0) waitpid(child, nullptr, 0);
+  if (child < 0 || error != 0) {
     return (error == ENOMEM || error == EAGAIN) ? ErrorCode::kOutOfMemory
                                                 : ErrorCode::kIllegalFunctionCall;
   }
