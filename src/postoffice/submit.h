@@ -25,15 +25,33 @@ struct Submission {
 };
 
 // The six submissions of the checks.
-constexpr Submission kSizeUserWarning{"KV_USER.RPT", true, true, DisplayMode::kTraceOnly};
-constexpr Submission kSizeAdminReport{"ADMIN.RPT", false, false, DisplayMode::kTraceOnly,
-                                      "MAILBOX.RPT"};
-constexpr Submission kMsgLogUserWarning{"UMSGLOG.RPT", true, true, DisplayMode::kTraceAndAlways};
-constexpr Submission kTrashUserWarning{"TRSHLOG.RPT", true, true, DisplayMode::kAlways};
-constexpr Submission kMsgLogAdminReport{"ADMIN.RPT", true, false, DisplayMode::kTraceOnly,
-                                        "MSGLOG.RPT"};
-constexpr Submission kTrashAdminReport{"ADMIN.RPT", true, false, DisplayMode::kTraceOnly,
-                                       "TRASHLOG.RPT"};
+constexpr Submission kSizeUserWarning{.file = "KV_USER.RPT",
+                                      .redirect_to_nul = true,
+                                      .skipped_under_admin_only = true,
+                                      .display = DisplayMode::kTraceOnly};
+constexpr Submission kSizeAdminReport{.file = "ADMIN.RPT",
+                                      .redirect_to_nul = false,
+                                      .skipped_under_admin_only = false,
+                                      .display = DisplayMode::kTraceOnly,
+                                      .attachment = "MAILBOX.RPT"};
+constexpr Submission kMsgLogUserWarning{.file = "UMSGLOG.RPT",
+                                        .redirect_to_nul = true,
+                                        .skipped_under_admin_only = true,
+                                        .display = DisplayMode::kTraceAndAlways};
+constexpr Submission kTrashUserWarning{.file = "TRSHLOG.RPT",
+                                       .redirect_to_nul = true,
+                                       .skipped_under_admin_only = true,
+                                       .display = DisplayMode::kAlways};
+constexpr Submission kMsgLogAdminReport{.file = "ADMIN.RPT",
+                                        .redirect_to_nul = true,
+                                        .skipped_under_admin_only = false,
+                                        .display = DisplayMode::kTraceOnly,
+                                        .attachment = "MSGLOG.RPT"};
+constexpr Submission kTrashAdminReport{.file = "ADMIN.RPT",
+                                       .redirect_to_nul = true,
+                                       .skipped_under_admin_only = false,
+                                       .display = DisplayMode::kTraceOnly,
+                                       .attachment = "TRASHLOG.RPT"};
 
 // Has IMPORT deliver a closed message file: shows the command's display as
 // the submission asks (never the password, never " > NUL") and runs it,

@@ -44,21 +44,21 @@ struct AgeCheckStep {
 };
 
 constexpr AgeCheckStep kMessageLogStep{
-    &Settings::MsgLogDays,
-    &Settings::MaskedValues::MsgLogDays,
-    {"The value for MsgLogDaysin the KORVEL.EXE section of POSTKEEP.INI is",
-     "either 0 or not specified", "Not continuing with with the Message Log check"},
-    "Checking all Message folders, with messages older than ",
-    CheckMessageLog,
+    .days = &Settings::MsgLogDays,
+    .masked_days = &Settings::MaskedValues::MsgLogDays,
+    .refusal = {"The value for MsgLogDaysin the KORVEL.EXE section of POSTKEEP.INI is",
+                "either 0 or not specified", "Not continuing with with the Message Log check"},
+    .announcement = "Checking all Message folders, with messages older than ",
+    .check = CheckMessageLog,
 };
 
 constexpr AgeCheckStep kTrashStep{
-    &Settings::TrashDays,
-    &Settings::MaskedValues::TrashDays,
-    {"The value for TrashDays in the KORVEL.EXE section of  POSTKEEP.INI is either ",
-     " 0 or not specified.", "Not continuing with with the Trash Log check"},
-    "Checking all Trash folders, with messages older than ",
-    CheckTrashFolders,
+    .days = &Settings::TrashDays,
+    .masked_days = &Settings::MaskedValues::TrashDays,
+    .refusal = {"The value for TrashDays in the KORVEL.EXE section of  POSTKEEP.INI is either ",
+                " 0 or not specified.", "Not continuing with with the Trash Log check"},
+    .announcement = "Checking all Trash folders, with messages older than ",
+    .check = CheckTrashFolders,
 };
 
 void RunAgeCheckStep(Runtime& rt, const AgeCheckStep& step, const Settings& settings,
