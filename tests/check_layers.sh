@@ -32,5 +32,12 @@ for file in $(grep -rl '#include "platform/\(posix\|windows\)/\|_WIN32\|__linux_
     "$src" --include='*.cc' --include='*.h' | grep -v "^$src/platform/"); do
   echo "$file knows which system it runs on"; status=1
 done
+# The programs beside korvel reach the system through the platform's face:
+# only korvel-cmd's two launch files may name one.
+tools=$(dirname "$src")/tools
+for file in $(grep -rl '#include "platform/\(posix\|windows\)/\|_WIN32\|__linux__\|__unix__' \
+    "$tools" --include='*.cc' --include='*.h' | grep -v '/interpreter/launch_\(posix\|windows\)\.cc$'); do
+  echo "$file knows which system it runs on"; status=1
+done
 [ $status -eq 0 ] && echo "rooms include only lower rooms"
 exit $status

@@ -2,6 +2,8 @@
 #define KORVEL_PLATFORM_SYSTEM_H_
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -29,9 +31,28 @@ class SystemPlatform {
   std::unique_ptr<Parts> parts_;
 };
 
-// The system's file system alone, for the programs that play the post
-// office's part beside korvel.
+// What the programs beside korvel (its interpreter, the stand-ins for the
+// post office's programs) need of the system, each the same on both.
+
+// The system's file system alone.
 std::unique_ptr<FileSystem> MakeSystemFileSystem();
+
+// The text after the program's name, as DOS would have passed it: on
+// Windows the raw command line's tail, on POSIX the arguments joined with
+// single blanks.
+std::string CommandTail(int argc, char** argv);
+
+// Opens standard input, output and error where they are closed (a
+// scheduler may start a program without them), and makes standard output
+// and error binary: the programs end their lines themselves.
+void ReadyStandardStreams();
+
+// Sends standard output, the C library's and the process's, to the file
+// `name` stands for, found or created as FileSystem::Open finds or creates
+// it and emptied, or, for NUL, nowhere. False when the file cannot be had
+// (it may not be a link, a pipe or a device); standard output is then as
+// it was.
+bool RedirectStandardOutput(std::string_view name);
 
 }  // namespace korvel
 

@@ -26,17 +26,15 @@
 namespace korvel {
 namespace {
 
-std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
-
-int Delete(std::string_view pattern) {
+int Delete(FileSystem& files, std::string_view pattern) {
   std::vector<std::string> matches;
-  if (pattern.empty() || files->Match(pattern, matches) != ErrorCode::kNone) {
+  if (pattern.empty() || files.Match(pattern, matches) != ErrorCode::kNone) {
     std::fputs("File not found\r\n", stdout);
     return 1;
   }
   int status = 0;
   for (const std::string& name : matches) {
-    if (files->Remove(name) != ErrorCode::kNone) {
+    if (files.Remove(name) != ErrorCode::kNone) {
       std::fputs("Access denied\r\n", stdout);
       status = 1;
     }
@@ -45,7 +43,7 @@ int Delete(std::string_view pattern) {
 }
 
 // The executable that DOS would run for `name`, or "" when there is none.
-std::string FindProgram(const std::string& name) {
+std::string FindProgram(FileSystem& files, const std::string& name) {
   std::vector<std::string> directories{"."};
   if (name.find_first_of("/\\") != std::string::npos) {
     directories.clear();
@@ -65,24 +63,24 @@ std::string FindProgram(const std::string& name) {
   std::erase_if(candidates, [](const std::string& candidate) { return HasWildcards(candidate); });
   if (candidates.empty()) return "";
   for (const std::string& directory : directories) {
-    std::string found = FindRunnable(*files, directory, candidates);
+    std::string found = FindRunnable(files, directory, candidates);
     if (!found.empty()) return found;
   }
   return "";
 }
 
-int Execute(std::string_view line) {
+int Execute(FileSystem& files, std::string_view line) {
   std::vector<std::string> words = SplitWords(line);
   if (words.empty()) return 0;
   if (SameDosName(words[0], "IF") && words.size() >= 3 && SameDosName(words[1], "EXIST")) {
     std::vector<std::string> matches;
-    if (files->Match(words[2], matches) != ErrorCode::kNone) return 0;
-    return Execute(AfterWords(line, 3));
+    if (files.Match(words[2], matches) != ErrorCode::kNone) return 0;
+    return Execute(files, AfterWords(line, 3));
   }
   if (SameDosName(words[0], "DEL") || SameDosName(words[0], "ERASE")) {
-    return Delete(words.size() > 1 ? std::string_view(words[1]) : std::string_view());
+    return Delete(files, words.size() > 1 ? std::string_view(words[1]) : std::string_view());
   }
-  std::string program = FindProgram(words[0]);
+  std::string program = FindProgram(files, words[0]);
   int status = program.empty() ? -1 : RunProgram(program, words, AfterWords(line, 1));
   if (status < 0) {
     std::fputs("Bad command or file name\r\n", stderr);
@@ -108,7 +106,8 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string arguments = korvel::ReadyAndTakeArguments(argc, argv);
+  korvel::ReadyStandardStreams();
+  std::string arguments = korvel::CommandTail(argc, argv);
   std::vector<std::string> words = korvel::SplitWords(arguments);
   // What a Linux user types to ask; korvel itself only ever passes /C.
   if (words.size() == 1 && (words[0] == "--help" || words[0] == "--version")) {
@@ -121,11 +120,12 @@ int main(int argc, char** argv) {
   }
   std::string line(korvel::AfterWords(arguments, 1));
   std::string target = korvel::TakeRedirection(line);
-  if (!target.empty() && !korvel::RedirectOutput(*korvel::files, target)) {
+  if (!target.empty() && !korvel::RedirectStandardOutput(target)) {
     std::fputs("File creation error\r\n", stderr);
     return 1;
   }
-  int status = korvel::Execute(line);
+  std::unique_ptr<korvel::FileSystem> files = korvel::MakeSystemFileSystem();
+  int status = korvel::Execute(*files, line);
   std::fflush(stdout);
   return status;
 }

@@ -1,8 +1,9 @@
 #ifndef KORVEL_TOOLS_INTERPRETER_LAUNCH_H_
 #define KORVEL_TOOLS_INTERPRETER_LAUNCH_H_
 
-// What korvel-cmd needs of the operating system beyond its file system;
-// the build chooses launch_posix.cc or launch_windows.cc.
+// What korvel-cmd needs of the operating system beyond what
+// platform/system.h gives every program: the search for a program and its
+// start. The build chooses launch_posix.cc or launch_windows.cc.
 
 #include <string>
 #include <string_view>
@@ -11,15 +12,6 @@
 #include "platform/file_system.h"
 
 namespace korvel {
-
-// Makes the process fit to run (standard handles open, output in binary)
-// and returns what followed the program's name: "/C LINE".
-std::string ReadyAndTakeArguments(int argc, char** argv);
-
-// Sends standard output, of korvel-cmd and of the program it starts, to
-// the file `target` names (created when missing, emptied) or, for NUL,
-// nowhere. False when the file cannot be had.
-bool RedirectOutput(FileSystem& files, const std::string& target);
 
 // The directories of PATH, in order, spelt as the system spells them
 // (on Windows in UTF-8, so that a folder named in any script is found).

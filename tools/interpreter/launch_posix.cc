@@ -16,37 +16,6 @@ extern char** environ;
 
 namespace korvel {
 
-std::string ReadyAndTakeArguments(int argc, char** argv) {
-  EnsureStandardDescriptors();
-  std::string arguments;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) arguments += ' ';
-    arguments += argv[i];
-  }
-  return arguments;
-}
-
-bool RedirectOutput(FileSystem& files, const std::string& target) {
-  int fd;
-  if (SameDosName(target, "NUL")) {
-    fd = open("/dev/null", O_WRONLY);
-  } else {
-    std::string full_name;
-    if (files.Open(target, OpenMode::kWrite, fd, full_name) != ErrorCode::kNone) fd = -1;
-    if (fd >= 0 && files.Truncate(fd) != ErrorCode::kNone) {
-      close(fd);
-      fd = -1;
-    }
-  }
-  if (fd < 0) return false;
-  std::fflush(stdout);
-  if (fd != STDOUT_FILENO) {
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-  }
-  return true;
-}
-
 std::vector<std::string> PathDirectories() {
   const char* path = std::getenv("PATH");
   return SplitList(path == nullptr ? "" : path, ':');

@@ -10,46 +10,6 @@
 
 namespace korvel {
 
-std::string ReadyAndTakeArguments(int, char**) {
-  EnsureStandardHandles();
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  return Narrow(CommandTail(GetCommandLineW()));
-}
-
-// Both the C runtime's standard output and the process's standard handle
-// move, so that korvel-cmd's own messages and the program's output land
-// in the same place.
-bool RedirectOutput(FileSystem& files, const std::string& target) {
-  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
-  HANDLE output = INVALID_HANDLE_VALUE;
-  if (SameDosName(target, "NUL")) {
-    output = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                         OPEN_EXISTING, 0, nullptr);
-  } else {
-    FileHandle handle;
-    std::string full_name;
-    if (files.Open(target, OpenMode::kWrite, handle, full_name) != ErrorCode::kNone) return false;
-    auto& windows_files = static_cast<WindowsFileSystem&>(files);
-    if (files.Truncate(handle) == ErrorCode::kNone) {
-      DuplicateHandle(GetCurrentProcess(), windows_files.NativeHandle(handle), GetCurrentProcess(),
-                      &output, 0, TRUE, DUPLICATE_SAME_ACCESS);
-    }
-    files.Close(handle);
-  }
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
-  std::fflush(stdout);
-  int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(output), _O_BINARY);
-  if (descriptor < 0) {
-    CloseHandle(output);
-    return false;
-  }
-  _dup2(descriptor, _fileno(stdout));
-  _close(descriptor);
-  SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
-  return true;
-}
-
 std::vector<std::string> PathDirectories() {
   return SplitList(Utf8(EnvironmentVariable(L"PATH")), ';');
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/dos_names.h"
+#include "platform/system.h"
 #include "post_office_data.h"
 
 namespace korvel::tools {
@@ -77,6 +78,7 @@ void ListOldMessages(const PostOffice& office, bool trash, int days) {
 }  // namespace korvel::tools
 
 int main(int argc, char** argv) {
+  korvel::ReadyStandardStreams();  // the listing ends its lines itself
   using namespace korvel::tools;
   std::optional<PostOffice> office = OpenPostOffice("CHKSTAT", argc, argv);
   if (!office) return 1;

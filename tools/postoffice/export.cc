@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/system.h"
 #include "post_office_data.h"
 
 int main(int argc, char** argv) {
+  korvel::ReadyStandardStreams();  // the listing ends its lines itself
   using namespace korvel::tools;
   std::optional<PostOffice> office = OpenPostOffice("EXPORT", argc, argv);
   if (!office) return 1;

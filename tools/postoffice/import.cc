@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "post_office_data.h"
 
 namespace {
@@ -21,6 +22,7 @@ bool StartsWith(const std::string& text, const std::string& start) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  korvel::ReadyStandardStreams();  // the listing ends its lines itself
   using namespace korvel::tools;
   std::optional<PostOffice> office = OpenPostOffice("IMPORT", argc, argv, false);
   if (!office) return 1;

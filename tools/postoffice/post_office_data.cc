@@ -9,19 +9,8 @@
 #include "platform/dos_names.h"
 #include "platform/system.h"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 namespace korvel::tools {
 namespace {
-
-#ifdef _WIN32
-// Listings end their lines with CR LF themselves: standard output must not
-// add a CR of its own.
-[[maybe_unused]] const int kBinaryOutput = _setmode(_fileno(stdout), _O_BINARY);
-#endif
 
 std::vector<std::string> Split(std::string_view text, char separator) {
   std::vector<std::string> parts;

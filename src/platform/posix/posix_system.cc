@@ -1,13 +1,16 @@
+#include <fcntl.h>
 #include <sys/file.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/dos_names.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/system.h"
 
@@ -57,17 +60,6 @@ bool LockWorkingDirectory(PosixFileSystem& files) {
   return flock(handle, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
-// The arguments joined with single blanks: what DOS would have passed
-// after the program's name.
-std::string CommandTail(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
-}
-
 int ReadyProcess() {
   EnsureStandardDescriptors();
   std::signal(SIGPIPE, SIG_IGN);  // a closed output is no reason to fail
@@ -113,5 +105,38 @@ SystemPlatform::~SystemPlatform() = default;
 Platform& SystemPlatform::platform() { return parts_->platform; }
 
 std::unique_ptr<FileSystem> MakeSystemFileSystem() { return std::make_unique<PosixFileSystem>(); }
+
+std::string CommandTail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+void ReadyStandardStreams() { EnsureStandardDescriptors(); }
+
+bool RedirectStandardOutput(std::string_view name) {
+  int fd = -1;
+  if (SameDosName(name, "NUL")) {
+    fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  } else {
+    PosixFileSystem files;
+    std::string full_name;
+    if (files.Open(name, OpenMode::kWrite, fd, full_name) != ErrorCode::kNone) return false;
+    if (files.Truncate(fd) != ErrorCode::kNone) {
+      close(fd);
+      return false;
+    }
+  }
+  if (fd < 0) return false;
+  std::fflush(stdout);
+  if (fd != STDOUT_FILENO) {
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+  }
+  return true;
+}
 
 }  // namespace korvel

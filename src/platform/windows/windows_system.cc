@@ -1,3 +1,9 @@
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+#include "platform/dos_names.h"
 #include "platform/system.h"
 #include "platform/windows/windows_platform.h"
 
@@ -85,5 +91,46 @@ SystemPlatform::~SystemPlatform() = default;
 Platform& SystemPlatform::platform() { return parts_->platform; }
 
 std::unique_ptr<FileSystem> MakeSystemFileSystem() { return std::make_unique<WindowsFileSystem>(); }
+
+std::string CommandTail(int, char**) { return Narrow(CommandTail(GetCommandLineW())); }
+
+void ReadyStandardStreams() {
+  EnsureStandardHandles();
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+// Both the C runtime's standard output and the process's standard handle
+// move, so that the interpreter's own messages and the program's output
+// land in the same place.
+bool RedirectStandardOutput(std::string_view name) {
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  HANDLE output = INVALID_HANDLE_VALUE;
+  if (SameDosName(name, "NUL")) {
+    output = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                         OPEN_EXISTING, 0, nullptr);
+  } else {
+    WindowsFileSystem files;
+    FileHandle handle;
+    std::string full_name;
+    if (files.Open(name, OpenMode::kWrite, handle, full_name) != ErrorCode::kNone) return false;
+    if (files.Truncate(handle) == ErrorCode::kNone) {
+      DuplicateHandle(GetCurrentProcess(), files.NativeHandle(handle), GetCurrentProcess(),
+                      &output, 0, TRUE, DUPLICATE_SAME_ACCESS);
+    }
+    files.Close(handle);
+  }
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
+  std::fflush(stdout);
+  int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(output), _O_BINARY);
+  if (descriptor < 0) {
+    CloseHandle(output);
+    return false;
+  }
+  _dup2(descriptor, _fileno(stdout));
+  _close(descriptor);
+  SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
+  return true;
+}
 
 }  // namespace korvel
