@@ -5,7 +5,7 @@
 #include "postoffice/run_tool.h"
 #include "postoffice/tool_command.h"
 #include "postoffice/user_directory.h"
-#include "postoffice/user_text.h"
+#include "checks/user_texts.h"
 #include "text/integers.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"

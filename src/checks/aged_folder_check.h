@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "postoffice/submit.h"
+#include "checks/submissions.h"
 #include "postoffice/user_directory.h"
 #include "settings/settings.h"
 #include "text/runtime.h"

@@ -2,10 +2,10 @@
 
 #include "postoffice/import_message.h"
 #include "postoffice/run_tool.h"
-#include "postoffice/submit.h"
+#include "checks/submissions.h"
 #include "postoffice/tool_command.h"
 #include "postoffice/user_directory.h"
-#include "postoffice/user_text.h"
+#include "checks/user_texts.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"
 

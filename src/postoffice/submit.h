@@ -24,35 +24,6 @@ struct Submission {
   std::string_view attachment = {};  // the report file a "File item: " names
 };
 
-// The six submissions of the checks.
-constexpr Submission kSizeUserWarning{.file = "KV_USER.RPT",
-                                      .redirect_to_nul = true,
-                                      .skipped_under_admin_only = true,
-                                      .display = DisplayMode::kTraceOnly};
-constexpr Submission kSizeAdminReport{.file = "ADMIN.RPT",
-                                      .redirect_to_nul = false,
-                                      .skipped_under_admin_only = false,
-                                      .display = DisplayMode::kTraceOnly,
-                                      .attachment = "MAILBOX.RPT"};
-constexpr Submission kMsgLogUserWarning{.file = "UMSGLOG.RPT",
-                                        .redirect_to_nul = true,
-                                        .skipped_under_admin_only = true,
-                                        .display = DisplayMode::kTraceAndAlways};
-constexpr Submission kTrashUserWarning{.file = "TRSHLOG.RPT",
-                                       .redirect_to_nul = true,
-                                       .skipped_under_admin_only = true,
-                                       .display = DisplayMode::kAlways};
-constexpr Submission kMsgLogAdminReport{.file = "ADMIN.RPT",
-                                        .redirect_to_nul = true,
-                                        .skipped_under_admin_only = false,
-                                        .display = DisplayMode::kTraceOnly,
-                                        .attachment = "MSGLOG.RPT"};
-constexpr Submission kTrashAdminReport{.file = "ADMIN.RPT",
-                                       .redirect_to_nul = true,
-                                       .skipped_under_admin_only = false,
-                                       .display = DisplayMode::kTraceOnly,
-                                       .attachment = "TRASHLOG.RPT"};
-
 // Has IMPORT deliver a closed message file: shows the command's display as
 // the submission asks (never the password, never " > NUL") and runs it,
 // waiting for IMPORT to end. A non-empty `announcement` is printed after an

@@ -1,13 +1,9 @@
 #include "postoffice/user_text.h"
 
-#include <initializer_list>
-
 namespace korvel {
 namespace {
 
-using Items = std::initializer_list<std::string_view>;
-
-void PrintItems(Console& console, Items items) {
+void PrintItems(Console& console, TextItems items) {
   std::size_t written = 0;
   for (std::string_view item : items) {
     if (++written < items.size()) {
@@ -18,10 +14,10 @@ void PrintItems(Console& console, Items items) {
   }
 }
 
-// `first` and `second` are the two console lines, each as the items it is
-// written in.
-bool ProbeUserText(Runtime& rt, std::string_view probed, std::string_view deleted, Items first,
-                   Items second) {
+}  // namespace
+
+bool ProbeUserText(Runtime& rt, std::string_view probed, std::string_view deleted,
+                   TextItems first, TextItems second) {
   bool probe_answered = false;
   if (!rt.Test([&] {
         bool present = rt.files.ProbeTextFile(probed);
@@ -36,28 +32,6 @@ bool ProbeUserText(Runtime& rt, std::string_view probed, std::string_view delete
   // failed probe the file may hold the administrator's text.
   if (probe_answered) rt.Do([&] { rt.files.DeleteFile(deleted); });
   return true;
-}
-
-}  // namespace
-
-bool ProbeSizeCheckText(Runtime& rt) {
-  return ProbeUserText(
-      rt, "KORVEL.TXT", "KORVEL.TXT",
-      {"KORVEL.TXT", " does not exist. This file contains the message that is sent"},
-      {"to a user if their MailBox is over # Bytes."});
-}
-
-bool ProbeMsgLogText(Runtime& rt, std::string_view msg_log_days) {
-  return ProbeUserText(rt, "msglog.txt", "msglog.txt",
-                       {"MSGLOG.TXT does not exist. This file contains the message that is sent"},
-                       {"to a user if their Message Log is over ", msg_log_days, " messages."});
-}
-
-bool ProbeTrashText(Runtime& rt, std::string_view trash_days) {
-  return ProbeUserText(
-      rt, "Trash.txt", "trash.txt",
-      {"Trash.txt does not exist. This file contains the message that is sent"},
-      {"to a user if their Trashfolder contains messages over ", trash_days, " days old."});
 }
 
 }  // namespace korvel

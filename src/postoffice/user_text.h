@@ -1,29 +1,21 @@
 #ifndef KORVEL_POSTOFFICE_USER_TEXT_H_
 #define KORVEL_POSTOFFICE_USER_TEXT_H_
 
+#include <initializer_list>
 #include <string_view>
 
 #include "text/runtime.h"
 
 namespace korvel {
 
-// The texts the administrator leaves for the users of each check, which
-// IMPORT includes in their warnings. Each probe tells whether its file is
-// missing or empty (the check's UserTextMissing flag); if so it prints its
-// two console lines on every run and deletes the empty file, which the
+// A text the administrator leaves for the users of a check, which IMPORT
+// includes in their warnings. The probe tells whether `probed` is missing
+// or empty; if so it prints its two console lines (each given as the items
+// it is written in) on every run and deletes `deleted`, the empty file the
 // probe itself may have made. A file the probe could not look at is kept.
-
-// KORVEL.TXT, for the mailbox size check; probed once per check run.
-bool ProbeSizeCheckText(Runtime& rt);
-// msglog.txt and Trash.txt, probed inside the age checks; the lines name
-// the days as the settings hold them.
-bool ProbeMsgLogText(Runtime& rt, std::string_view msg_log_days);
-bool ProbeTrashText(Runtime& rt, std::string_view trash_days);
-
-// The include names the warnings give for these files.
-constexpr std::string_view kSizeCheckInclude = "KORVEL.TXT";
-constexpr std::string_view kMsgLogInclude = "msglog.TXT";
-constexpr std::string_view kTrashInclude = "TRASH.TXT";
+using TextItems = std::initializer_list<std::string_view>;
+bool ProbeUserText(Runtime& rt, std::string_view probed, std::string_view deleted,
+                   TextItems first, TextItems second);
 
 }  // namespace korvel
 

@@ -4,7 +4,8 @@
 #include "checks/size_check.h"
 #include "postoffice/run_tool.h"
 #include "postoffice/user_directory.h"
-#include "postoffice/user_text.h"
+#include "checks/age_check_step.h"
+#include "checks/user_texts.h"
 #include "run/screens.h"
 #include "run/service.h"
 #include "run/traps.h"
@@ -31,48 +32,6 @@ constexpr SwitchTest kSwitchTests[] = {
     {"/P", &RunOptions::ShowSample, ""},
     {"/W", &RunOptions::PasswordOnCommandLine, ""},
 };
-
-// The step before an age check: the check is refused, with three lines,
-// when its days text reads as the number 0 (compared unrounded, so 0.5
-// passes); otherwise it is announced with the days as loaded, and run.
-struct AgeCheckStep {
-  std::string Settings::*days;
-  bool Settings::MaskedValues::*masked_days;
-  std::string_view refusal[3];
-  std::string_view announcement;
-  void (*check)(Runtime&, const Settings&, UserDirectory&, bool admin_only);
-};
-
-constexpr AgeCheckStep kMessageLogStep{
-    .days = &Settings::MsgLogDays,
-    .masked_days = &Settings::MaskedValues::MsgLogDays,
-    .refusal = {"The value for MsgLogDaysin the KORVEL.EXE section of POSTKEEP.INI is",
-                "either 0 or not specified", "Not continuing with with the Message Log check"},
-    .announcement = "Checking all Message folders, with messages older than ",
-    .check = CheckMessageLog,
-};
-
-constexpr AgeCheckStep kTrashStep{
-    .days = &Settings::TrashDays,
-    .masked_days = &Settings::MaskedValues::TrashDays,
-    .refusal = {"The value for TrashDays in the KORVEL.EXE section of  POSTKEEP.INI is either ",
-                " 0 or not specified.", "Not continuing with with the Trash Log check"},
-    .announcement = "Checking all Trash folders, with messages older than ",
-    .check = CheckTrashFolders,
-};
-
-void RunAgeCheckStep(Runtime& rt, const AgeCheckStep& step, const Settings& settings,
-                     UserDirectory& directory, bool admin_only) {
-  const std::string& days = settings.*step.days;
-  if (rt.Test([&] { return ParseNumber(days) == 0; })) {
-    for (std::string_view line : step.refusal) rt.console.PrintLine(line);
-    return;
-  }
-  rt.console.PrintText(step.announcement);
-  rt.console.PrintText(Shown(days, settings.Masked.*step.masked_days));
-  rt.console.PrintLine(" days");
-  step.check(rt, settings, directory, admin_only);
-}
 
 // The run's last line, when a file could not be written whole (a full
 // disk, a refusal): a run from a batch file or a scheduler must not pass
@@ -113,10 +72,10 @@ void CheckRun(Runtime& rt, TrapModes& traps, const RunOptions& options, Settings
     MailBoxSizeLimit(rt, settings, directory, listed, options.AdminOnly, size_text_missing);
   }
   if (options.DoMsgLog) {
-    RunAgeCheckStep(rt, kMessageLogStep, settings, directory, options.AdminOnly);
+    RunMessageLogStep(rt, settings, directory, options.AdminOnly);
   }
   if (!options.DoTrash) EndRun();
-  RunAgeCheckStep(rt, kTrashStep, settings, directory, options.AdminOnly);
+  RunTrashStep(rt, settings, directory, options.AdminOnly);
   EndRun();
 }
 
