@@ -58,12 +58,18 @@ class FileSystem {
   virtual ErrorCode Open(std::string_view name, OpenMode mode, FileHandle& handle,
                          std::string& full_name) = 0;
 
-  // Reads up to `size` bytes; `got` is 0 at the end of the file.
+  // Every operation on a handle takes one that Open gave and that was not
+  // closed or abandoned since.
+
+  // Reads up to `size` bytes; `got` is 0 at the end of the file. 57 for a
+  // device fault, 71 or 72 for a medium that cannot be read.
   virtual ErrorCode Read(FileHandle handle, char* buffer, std::size_t size, std::size_t& got) = 0;
   // Writes all of `bytes` at the current position. 61 on a full disk.
   virtual ErrorCode Write(FileHandle handle, std::string_view bytes) = 0;
   // Cuts the file to length 0; the position returns to its start.
   virtual ErrorCode Truncate(FileHandle handle) = 0;
+  // The file's length in bytes, as written so far; 57 when the system
+  // cannot tell.
   virtual ErrorCode Length(FileHandle handle, std::int64_t& length) = 0;
   // Releases the handle, also when it reports a failure. A kReplace file
   // takes the named file's place here, whole; when that fails the named

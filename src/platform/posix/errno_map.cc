@@ -18,41 +18,34 @@ using E = ErrorCode;
 // write-protected disk (70); a device that is gone is unavailable (68); a
 // missing medium is a drive that is not ready (71), a wrong one an
 // unreadable medium (72); EIO and anything unlisted are a device fault (57).
+// A program that cannot be started for want of memory or processes is out
+// of memory (7).
 constexpr Row kRows[] = {
     {ENOENT, {E::kFileNotFound, E::kPathNotFound, E::kDeviceIOError, E::kFileNotFound}},
     {ENOTDIR, {E::kPathNotFound, E::kPathNotFound, E::kDeviceIOError, E::kFileNotFound}},
-    {EACCES,
-     {E::kPathFileAccessError, E::kPathFileAccessError, E::kPathFileAccessError,
-      E::kPathFileAccessError}},
-    {EPERM,
-     {E::kPathFileAccessError, E::kPathFileAccessError, E::kPathFileAccessError,
-      E::kPathFileAccessError}},
-    {EISDIR,
-     {E::kPathFileAccessError, E::kPathFileAccessError, E::kPathFileAccessError,
-      E::kPathFileAccessError}},
-    {EROFS,
-     {E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied}},
-    {EBUSY,
-     {E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied}},
-    {ETXTBSY,
-     {E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied}},
-    {EAGAIN,
-     {E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied}},
+    {EACCES, Always(E::kPathFileAccessError)},
+    {EPERM, Always(E::kPathFileAccessError)},
+    {EISDIR, Always(E::kPathFileAccessError)},
+    {EROFS, Always(E::kPermissionDenied)},
+    {EBUSY, Always(E::kPermissionDenied)},
+    {ETXTBSY, Always(E::kPermissionDenied)},
+    {EAGAIN, {E::kPermissionDenied, E::kPermissionDenied, E::kPermissionDenied,
+              E::kPermissionDenied, E::kOutOfMemory}},
+    {ENOMEM, {E::kOutOfMemory, E::kOutOfMemory, E::kOutOfMemory, E::kOutOfMemory,
+              E::kOutOfMemory}},
     {ENOSPC, {E::kTooManyFiles, E::kTooManyFiles, E::kDiskFull, E::kDeviceIOError}},
     {EDQUOT, {E::kTooManyFiles, E::kTooManyFiles, E::kDiskFull, E::kDeviceIOError}},
     {EFBIG, {E::kDiskFull, E::kDiskFull, E::kDiskFull, E::kDeviceIOError}},
     {EMFILE, {E::kFileNotFound, E::kTooManyFiles, E::kTooManyFiles, E::kTooManyFiles}},
     {ENFILE, {E::kFileNotFound, E::kTooManyFiles, E::kTooManyFiles, E::kTooManyFiles}},
-    {ENAMETOOLONG, {E::kBadFileName, E::kBadFileName, E::kBadFileName, E::kBadFileName}},
+    {ENAMETOOLONG, Always(E::kBadFileName)},
     {EINVAL, {E::kBadFileName, E::kBadFileName, E::kDeviceIOError, E::kBadFileName}},
     {EILSEQ, {E::kBadFileName, E::kBadFileName, E::kDeviceIOError, E::kBadFileName}},
     {ELOOP, {E::kPathNotFound, E::kPathNotFound, E::kDeviceIOError, E::kFileNotFound}},
-    {ENXIO,
-     {E::kDeviceUnavailable, E::kDeviceUnavailable, E::kDeviceUnavailable, E::kDeviceUnavailable}},
-    {ENODEV,
-     {E::kDeviceUnavailable, E::kDeviceUnavailable, E::kDeviceUnavailable, E::kDeviceUnavailable}},
-    {ENOMEDIUM, {E::kDiskNotReady, E::kDiskNotReady, E::kDiskNotReady, E::kDiskNotReady}},
-    {EMEDIUMTYPE, {E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError, E::kDiskMediaError}},
+    {ENXIO, Always(E::kDeviceUnavailable)},
+    {ENODEV, Always(E::kDeviceUnavailable)},
+    {ENOMEDIUM, Always(E::kDiskNotReady)},
+    {EMEDIUMTYPE, Always(E::kDiskMediaError)},
 };
 
 }  // namespace
@@ -61,7 +54,7 @@ ErrorCode ErrorFromErrno(int error_number, FileOperation operation) {
   for (const Row& row : kRows) {
     if (row.error_number == error_number) return row.codes.For(operation);
   }
-  return ErrorCode::kDeviceIOError;
+  return Unlisted(operation);
 }
 
 }  // namespace korvel

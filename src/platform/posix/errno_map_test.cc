@@ -31,6 +31,12 @@ TEST(ErrorFromErrno, MeaningDependsOnWhatWasBeingDone) {
       {EIO, Op::kTransfer, ErrorCode::kDeviceIOError},
       {EPERM, Op::kDelete, ErrorCode::kPathFileAccessError},
       {ENOENT, Op::kDelete, ErrorCode::kFileNotFound},
+      // A program that cannot be started.
+      {ENOMEM, Op::kStart, ErrorCode::kOutOfMemory},
+      {EAGAIN, Op::kStart, ErrorCode::kOutOfMemory},
+      {ENOENT, Op::kStart, ErrorCode::kIllegalFunctionCall},
+      {EACCES, Op::kStart, ErrorCode::kIllegalFunctionCall},
+      {ENOEXEC, Op::kStart, ErrorCode::kIllegalFunctionCall},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(ErrorFromErrno(row.error_number, row.operation), row.code)

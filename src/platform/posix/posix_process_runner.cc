@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/posix/errno_map.h"
 #include "platform/posix/posix_platform.h"
 
 extern char** environ;
@@ -84,10 +85,7 @@ ErrorCode PosixProcessRunner::Run(std::string_view command_line, int& exit_statu
   }
   int error = child < 0 ? errno : exec_error;
   if (child > 0 && error != 0) waitpid(child, nullptr, 0);
-  if (child < 0 || error != 0) {
-    return (error == ENOMEM || error == EAGAIN) ? ErrorCode::kOutOfMemory
-                                                : ErrorCode::kIllegalFunctionCall;
-  }
+  if (child < 0 || error != 0) return ErrorFromErrno(error, FileOperation::kStart);
   int status;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

@@ -28,6 +28,10 @@ TEST(ErrorFromLastError, MeaningDependsOnWhatWasBeingDone) {
       {ERROR_NOT_READY, Op::kTransfer, ErrorCode::kDiskNotReady},
       {ERROR_INVALID_DRIVE, Op::kOpenRead, ErrorCode::kDeviceUnavailable},
       {ERROR_GEN_FAILURE, Op::kTransfer, ErrorCode::kDeviceIOError},
+      // A program that cannot be started.
+      {ERROR_NOT_ENOUGH_MEMORY, Op::kStart, ErrorCode::kOutOfMemory},
+      {ERROR_FILE_NOT_FOUND, Op::kStart, ErrorCode::kIllegalFunctionCall},
+      {ERROR_BAD_EXE_FORMAT, Op::kStart, ErrorCode::kIllegalFunctionCall},
       {ERROR_ACCESS_DENIED, Op::kDelete, ErrorCode::kPathFileAccessError},
       {ERROR_FILE_NOT_FOUND, Op::kDelete, ErrorCode::kFileNotFound},
   };

@@ -1,3 +1,4 @@
+#include "platform/windows/last_error_map.h"
 #include "platform/windows/windows_platform.h"
 
 namespace korvel {
@@ -101,10 +102,7 @@ ErrorCode WindowsProcessRunner::Run(std::string_view command_line, int& exit_sta
     exit_status = static_cast<int>(status);
     return ErrorCode::kNone;
   }
-  DWORD error = GetLastError();
-  return (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY)
-             ? ErrorCode::kOutOfMemory
-             : ErrorCode::kIllegalFunctionCall;
+  return ErrorFromLastError(GetLastError(), FileOperation::kStart);
 }
 
 }  // namespace korvel
