@@ -25,6 +25,19 @@ bool FakeConsole::ReadKey() {
   return true;
 }
 
+namespace {
+
+// The longest name a directory entry may have, as on the real systems.
+constexpr std::size_t kLongestName = 255;
+
+// The fake's working directory has no subdirectories: a name with a path
+// names a directory that is not there.
+bool NamesADirectory(std::string_view name) {
+  return name.find_first_of("\\/:") != std::string_view::npos;
+}
+
+}  // namespace
+
 ErrorCode FakeFileSystem::Injected(FileCall call, const std::string& key) const {
   for (const std::string& name : {key, std::string()}) {
     auto it = failures_.find({call, name});
@@ -38,6 +51,8 @@ ErrorCode FakeFileSystem::Open(std::string_view name, OpenMode mode, FileHandle&
   std::string key = DosUpper(name);
   if (ErrorCode code = Injected(FileCall::kOpen, key); code != ErrorCode::kNone) return code;
   const bool reading = mode == OpenMode::kRead || mode == OpenMode::kReadPlain;
+  if (key.empty() || key.size() > kLongestName) return ErrorCode::kBadFileName;
+  if (NamesADirectory(key)) return ErrorCode::kPathNotFound;
   if (OpenHandles() >= max_open) {
     return reading ? ErrorCode::kFileNotFound : ErrorCode::kTooManyFiles;
   }
@@ -142,6 +157,7 @@ void FakeFileSystem::Put(std::string_view name, std::string data) {
 ErrorCode FakeFileSystem::Identify(std::string_view name, FileIdentity& identity) {
   std::string key = DosUpper(name);
   if (ErrorCode code = Injected(FileCall::kIdentify, key); code != ErrorCode::kNone) return code;
+  if (NamesADirectory(key)) return ErrorCode::kPathNotFound;
   auto it = files_.find(key);
   if (it == files_.end()) return ErrorCode::kFileNotFound;
   identity = {0, std::hash<std::string>{}(key), static_cast<std::int64_t>(it->second.data.size()),

@@ -50,10 +50,12 @@ enum class FileCall {
   kIdentify,
 };
 
-// A working directory held in memory. Names match without regard to case
-// (so one name is always one file); created files get their names in
-// capitals. Any call can be told to fail; a kReplace file that fails is
-// never put in place.
+// A working directory held in memory, held to the contract of FileSystem
+// as the real ones are (file_system_contract_test.cc). Names match without
+// regard to case (so one name is always one file); created files get their
+// names in capitals; it has no subdirectories, links, pipes or devices.
+// Any call can be told to fail; a kReplace file that fails is never put in
+// place.
 class FakeFileSystem : public FileSystem {
  public:
   ErrorCode Open(std::string_view name, OpenMode mode, FileHandle& handle,

@@ -47,81 +47,21 @@ struct PosixFileSystemTest : ::testing::Test {
   char previous[4096];
 };
 
-TEST_F(PosixFileSystemTest, ExistingFileIsFoundWhateverTheCaseOfItsName) {
-  Make("Trash.txt", "trash text");
-  FileHandle handle;
-  std::string full_name, other_name;
-  ASSERT_EQ(files.Open("TRASH.TXT", OpenMode::kRead, handle, full_name), ErrorCode::kNone);
-  EXPECT_EQ(ReadAll(handle), "trash text");
-  files.Close(handle);
-  ASSERT_EQ(files.Open("trash.TXT", OpenMode::kProbe, handle, other_name), ErrorCode::kNone);
-  files.Close(handle);
-  EXPECT_EQ(full_name, other_name);
-}
-
-TEST_F(PosixFileSystemTest, NewFileIsCreatedInCapitalsAndKeepsContentUntilTruncated) {
-  FileHandle handle;
-  std::string full_name;
-  ASSERT_EQ(files.Open("admin.rpt", OpenMode::kWrite, handle, full_name), ErrorCode::kNone);
-  EXPECT_EQ(files.Write(handle, "one"), ErrorCode::kNone);
-  files.Close(handle);
-  EXPECT_EQ(access("ADMIN.RPT", F_OK), 0);
-  EXPECT_NE(access("admin.rpt", F_OK), 0);
-
-  ASSERT_EQ(files.Open("Admin.Rpt", OpenMode::kWrite, handle, full_name), ErrorCode::kNone);
-  std::int64_t length = 0;
-  files.Length(handle, length);
-  EXPECT_EQ(length, 3);
-  files.Truncate(handle);
-  files.Write(handle, "xy");
-  files.Close(handle);
-  std::ifstream in("ADMIN.RPT");
-  std::string content((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(content, "xy");
-}
-
-TEST_F(PosixFileSystemTest, OpenFailuresHaveTheirDosCodes) {
+// What the contract leaves to a system with directories: a directory's
+// name is no file.
+TEST_F(PosixFileSystemTest, ADirectorysNameIsNoFile) {
   mkdir("SUBDIR", 0755);
+  mkdir("D.TMP", 0755);
   FileHandle handle;
   std::string full_name;
-  EXPECT_EQ(files.Open("MISSING.TXT", OpenMode::kRead, handle, full_name),
-            ErrorCode::kFileNotFound);
-  EXPECT_EQ(files.Open("NODIR/A.TXT", OpenMode::kWrite, handle, full_name),
-            ErrorCode::kPathNotFound);
-  EXPECT_EQ(files.Open("NODIR\\A.TXT", OpenMode::kRead, handle, full_name),
-            ErrorCode::kPathNotFound);
   EXPECT_EQ(files.Open("subdir", OpenMode::kRead, handle, full_name),
             ErrorCode::kPathFileAccessError);
   EXPECT_EQ(files.Open("subdir", OpenMode::kWrite, handle, full_name),
             ErrorCode::kPathFileAccessError);
-  EXPECT_EQ(files.Open(std::string(300, 'N'), OpenMode::kWrite, handle, full_name),
-            ErrorCode::kBadFileName);
-}
-
-TEST_F(PosixFileSystemTest, MatchSkipsHiddenFilesAndDirectories) {
-  Make("a.tmp", "");
-  Make("B.TMP", "");
-  Make(".c.tmp", "");
-  mkdir("D.TMP", 0755);
   std::vector<std::string> names;
-  ASSERT_EQ(files.Match("*.TMP", names), ErrorCode::kNone);
-  ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(names[0].substr(names[0].rfind('/') + 1), "B.TMP");
-  EXPECT_EQ(names[1].substr(names[1].rfind('/') + 1), "a.tmp");
-  EXPECT_EQ(files.Match("*.XYZ", names), ErrorCode::kFileNotFound);
-  EXPECT_EQ(files.Match("NODIR/*.*", names), ErrorCode::kFileNotFound);
-}
-
-TEST_F(PosixFileSystemTest, ReadOnlyFileIsNotRemoved) {
-  Make("KEEP.TXT", "x");
-  chmod("KEEP.TXT", 0444);
-  std::vector<std::string> names;
-  ASSERT_EQ(files.Match("KEEP.TXT", names), ErrorCode::kNone);
-  EXPECT_EQ(files.Remove(names[0]), ErrorCode::kPathFileAccessError);
-  EXPECT_EQ(access("KEEP.TXT", F_OK), 0);
-  chmod("KEEP.TXT", 0644);
-  EXPECT_EQ(files.Remove(names[0]), ErrorCode::kNone);
-  EXPECT_NE(access("KEEP.TXT", F_OK), 0);
+  EXPECT_EQ(files.Match("*.TMP", names), ErrorCode::kFileNotFound);
+  FileIdentity identity;
+  EXPECT_EQ(files.Identify("D.TMP", identity), ErrorCode::kFileNotFound);
 }
 
 TEST_F(PosixFileSystemTest, NamesDifferingInCaseStandForOneFileWhateverTheSpelling) {
@@ -161,52 +101,26 @@ TEST_F(PosixFileSystemTest, PipesAndDevicesAreRefusedWithoutWaiting) {
   EXPECT_EQ(files.Match("*.TMP", names), ErrorCode::kFileNotFound);
 }
 
-TEST_F(PosixFileSystemTest, ReadOnlyFileIsRefusedForAnythingButReading) {
-  Make("MAILBOX.RPT", "kept");
-  chmod("MAILBOX.RPT", 0444);
-  for (OpenMode mode : {OpenMode::kWrite, OpenMode::kProbe, OpenMode::kReplace}) {
-    FileHandle handle;
-    std::string full_name;
-    EXPECT_EQ(files.Open("mailbox.rpt", mode, handle, full_name), ErrorCode::kPathFileAccessError)
-        << static_cast<int>(mode);
-  }
-  FileHandle handle;
-  std::string full_name;
-  ASSERT_EQ(files.Open("MAILBOX.RPT", OpenMode::kRead, handle, full_name), ErrorCode::kNone);
-  EXPECT_EQ(ReadAll(handle), "kept");
-  files.Close(handle);
-}
-
-TEST_F(PosixFileSystemTest, ReplacementTakesThePlaceAtCloseOrIsThrownAway) {
+// A replacement keeps the permissions of the file it replaces, and leaves
+// nothing behind.
+TEST_F(PosixFileSystemTest, ReplacementKeepsThePermissionsAndLeavesNothingBehind) {
   Make("Admin.rpt", "old");
   chmod("Admin.rpt", 0640);
   FileHandle handle;
   std::string full_name;
   ASSERT_EQ(files.Open("ADMIN.RPT", OpenMode::kReplace, handle, full_name), ErrorCode::kNone);
   EXPECT_EQ(files.Write(handle, "new"), ErrorCode::kNone);
-  std::ifstream before("Admin.rpt");
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(before)), {}), "old");
-  std::vector<std::string> names;
-  ASSERT_EQ(files.Match("*.*", names), ErrorCode::kNone);
-  EXPECT_EQ(names.size(), 1u);  // what is written beside it is hidden
   ASSERT_EQ(files.Close(handle), ErrorCode::kNone);
-  std::ifstream after("Admin.rpt");
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), "new");
+  EXPECT_EQ(Slurp("Admin.rpt"), "new");
   struct stat info;
   ASSERT_EQ(stat("Admin.rpt", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
-
   ASSERT_EQ(files.Open("admin.rpt", OpenMode::kReplace, handle, full_name), ErrorCode::kNone);
   files.Write(handle, "lost");
   files.Abandon(handle);
-  std::ifstream kept("Admin.rpt");
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "new");
-  ASSERT_EQ(files.Match("*", names), ErrorCode::kFileNotFound);
-  ASSERT_EQ(files.Match("*.*", names), ErrorCode::kNone);
-  EXPECT_EQ(names.size(), 1u);
+  EXPECT_EQ(Slurp("Admin.rpt"), "new");
   EXPECT_EQ(system("ls -A | grep -q korvel"), 256) << "a replacement was left behind";
 }
-
 // DOS has no links: a link is read through, as a file the administrator
 // placed there, but never written, appended to, probed or replaced, and
 // never read where only a file of the directory itself will do.

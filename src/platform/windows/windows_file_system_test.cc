@@ -29,19 +29,6 @@ struct WindowsFileSystemTest : ::testing::Test {
   void Make(const std::string& name, const std::string& content) {
     std::ofstream(name, std::ios::binary) << content;
   }
-  std::string Content(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-  }
-  std::string ReadAll(FileHandle handle) {
-    std::string out;
-    char buffer[64];
-    std::size_t got;
-    while (files.Read(handle, buffer, sizeof buffer, got) == ErrorCode::kNone && got > 0) {
-      out.append(buffer, got);
-    }
-    return out;
-  }
   std::vector<std::string> Names() {
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
@@ -55,53 +42,16 @@ struct WindowsFileSystemTest : ::testing::Test {
   fs::path dir, previous;
 };
 
-TEST_F(WindowsFileSystemTest, ExistingFileIsFoundWhateverTheCaseOfItsName) {
-  Make("Trash.txt", "trash text");
-  FileHandle handle;
-  std::string full_name, other_name;
-  ASSERT_EQ(files.Open("TRASH.TXT", OpenMode::kRead, handle, full_name), ErrorCode::kNone);
-  EXPECT_EQ(ReadAll(handle), "trash text");
-  files.Close(handle);
-  ASSERT_EQ(files.Open("trash.TXT", OpenMode::kProbe, handle, other_name), ErrorCode::kNone);
-  files.Close(handle);
-  EXPECT_EQ(full_name, other_name);
-  EXPECT_EQ(Names(), std::vector<std::string>{"Trash.txt"});
-}
-
-TEST_F(WindowsFileSystemTest, NewFileIsCreatedInCapitalsAndKeepsContentUntilTruncated) {
-  FileHandle handle;
-  std::string full_name;
-  ASSERT_EQ(files.Open("admin.rpt", OpenMode::kWrite, handle, full_name), ErrorCode::kNone);
-  EXPECT_EQ(files.Write(handle, "one\r\n"), ErrorCode::kNone);
-  files.Close(handle);
-  EXPECT_EQ(Names(), std::vector<std::string>{"ADMIN.RPT"});
-
-  ASSERT_EQ(files.Open("Admin.Rpt", OpenMode::kWrite, handle, full_name), ErrorCode::kNone);
-  std::int64_t length = 0;
-  files.Length(handle, length);
-  EXPECT_EQ(length, 5) << "the line end is written as it stands";
-  files.Truncate(handle);
-  files.Write(handle, "xy");
-  files.Close(handle);
-  EXPECT_EQ(Content("ADMIN.RPT"), "xy");
-}
-
-TEST_F(WindowsFileSystemTest, OpenFailuresHaveTheirDosCodes) {
+// What the contract leaves to a system with directories: a directory's
+// name is no file.
+TEST_F(WindowsFileSystemTest, ADirectorysNameIsNoFile) {
   fs::create_directory("SUBDIR");
   FileHandle handle;
   std::string full_name;
-  EXPECT_EQ(files.Open("MISSING.TXT", OpenMode::kRead, handle, full_name),
-            ErrorCode::kFileNotFound);
-  EXPECT_EQ(files.Open("NODIR/A.TXT", OpenMode::kWrite, handle, full_name),
-            ErrorCode::kPathNotFound);
-  EXPECT_EQ(files.Open("NODIR\\A.TXT", OpenMode::kRead, handle, full_name),
-            ErrorCode::kPathNotFound);
   EXPECT_EQ(files.Open("subdir", OpenMode::kRead, handle, full_name),
             ErrorCode::kPathFileAccessError);
   EXPECT_EQ(files.Open("subdir", OpenMode::kWrite, handle, full_name),
             ErrorCode::kPathFileAccessError);
-  EXPECT_EQ(files.Open(std::string(300, 'N'), OpenMode::kWrite, handle, full_name),
-            ErrorCode::kBadFileName);
 }
 
 TEST_F(WindowsFileSystemTest, DeviceNamesAreNoFiles) {
@@ -140,61 +90,6 @@ TEST_F(WindowsFileSystemTest, WildcardsMatchByTheDosRulesNeverByShortNames) {
   EXPECT_EQ(names.size(), 1u);
   EXPECT_EQ(files.Match("*", names), ErrorCode::kFileNotFound) << "every name has a dot";
   EXPECT_EQ(files.Match("NODIR/*.*", names), ErrorCode::kFileNotFound);
-}
-
-TEST_F(WindowsFileSystemTest, ReadOnlyAttributeRefusesAnythingButReading) {
-  Make("MAILBOX.RPT", "kept");
-  SetFileAttributesW(L"MAILBOX.RPT", FILE_ATTRIBUTE_READONLY);
-  for (OpenMode mode : {OpenMode::kWrite, OpenMode::kProbe, OpenMode::kReplace}) {
-    FileHandle handle;
-    std::string full_name;
-    EXPECT_EQ(files.Open("mailbox.rpt", mode, handle, full_name), ErrorCode::kPathFileAccessError)
-        << static_cast<int>(mode);
-  }
-  std::vector<std::string> names;
-  ASSERT_EQ(files.Match("MAILBOX.RPT", names), ErrorCode::kNone);
-  EXPECT_EQ(files.Remove(names[0]), ErrorCode::kPathFileAccessError);
-  FileHandle handle;
-  std::string full_name;
-  ASSERT_EQ(files.Open("MAILBOX.RPT", OpenMode::kRead, handle, full_name), ErrorCode::kNone);
-  EXPECT_EQ(ReadAll(handle), "kept");
-  files.Close(handle);
-  SetFileAttributesW(L"MAILBOX.RPT", FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(files.Remove(names[0]), ErrorCode::kNone);
-  EXPECT_TRUE(Names().empty());
-}
-
-TEST_F(WindowsFileSystemTest, ReplacementTakesThePlaceAtCloseOrIsThrownAway) {
-  Make("Admin.rpt", "old");
-  FileHandle handle;
-  std::string full_name;
-  ASSERT_EQ(files.Open("ADMIN.RPT", OpenMode::kReplace, handle, full_name), ErrorCode::kNone);
-  EXPECT_EQ(files.Write(handle, "new"), ErrorCode::kNone);
-  EXPECT_EQ(Content("Admin.rpt"), "old");
-  std::vector<std::string> names;
-  ASSERT_EQ(files.Match("*.*", names), ErrorCode::kNone);
-  EXPECT_EQ(names.size(), 1u);  // what is written beside it is hidden
-  ASSERT_EQ(files.Close(handle), ErrorCode::kNone);
-  EXPECT_EQ(Content("Admin.rpt"), "new");
-
-  ASSERT_EQ(files.Open("admin.rpt", OpenMode::kReplace, handle, full_name), ErrorCode::kNone);
-  files.Write(handle, "lost");
-  files.Abandon(handle);
-  EXPECT_EQ(Content("Admin.rpt"), "new");
-  EXPECT_EQ(Names().size(), 1u) << "a replacement was left behind";
-}
-
-TEST_F(WindowsFileSystemTest, IdentityChangesWithTheFileAndNotWithTheSpelling) {
-  Make("NAMES.TMP", "Name: One\r\n");
-  FileIdentity first, again, changed;
-  ASSERT_EQ(files.Identify("names.tmp", first), ErrorCode::kNone);
-  ASSERT_EQ(files.Identify("NAMES.TMP", again), ErrorCode::kNone);
-  EXPECT_EQ(first, again);
-  Make("NAMES.TMP", "Name: One\r\nName: Two\r\n");
-  ASSERT_EQ(files.Identify("Names.Tmp", changed), ErrorCode::kNone);
-  EXPECT_NE(first, changed);
-  EXPECT_EQ(files.Identify("MISSING.TMP", changed), ErrorCode::kFileNotFound);
-  EXPECT_EQ(files.Identify("NODIR\\NAMES.TMP", changed), ErrorCode::kPathNotFound);
 }
 
 TEST_F(WindowsFileSystemTest, NamesOfCodePage437AreTheirCharacters) {
