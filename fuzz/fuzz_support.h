@@ -85,6 +85,10 @@ struct PlayedProgram {
   int behaviour = 0;
 };
 
+inline bool IsExport(const std::string& command) {
+  return command.starts_with("EXPORT ") && command.find(" @NAMES.TMP  DIRECTORY") != std::string::npos;
+}
+
 inline int Play(FakeFileSystem& files, const std::string& command, const PlayedProgram& program) {
   std::string line = command, target;
   if (std::size_t at = line.rfind("> "); at != std::string::npos) {
@@ -107,7 +111,9 @@ inline int Play(FakeFileSystem& files, const std::string& command, const PlayedP
     output += "\r\n";
   }
   if (!target.empty() && target != "NUL") files.Put(target, output);
-  if (command.find("@NAMES.TMP") != std::string::npos) files.Put("NAMES.TMP", program.listing);
+  // EXPORT writes the file its fourth argument names; told by the words,
+  // not by the line, which holds the password too.
+  if (IsExport(command)) files.Put("NAMES.TMP", program.listing);
   return program.behaviour == 0 || program.behaviour == 3 ? 0 : 1;
 }
 

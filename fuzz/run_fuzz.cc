@@ -64,7 +64,7 @@ Outcome RunOnce(const Case& c, const std::string& password, const std::string& t
     for (int i = 0; i < 3; ++i) {
       if (command.ends_with(std::string("> ") + listing_names[i])) program.listing = c.listings[i];
     }
-    if (command.find("@NAMES.TMP") != std::string::npos) program.listing = c.names;
+    if (fuzz::IsExport(command)) program.listing = c.names;
     return fuzz::Play(fake.files, command, program);
   };
 
