@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/posix/posix_platform.h"
+#include "platform/system.h"
 #include "postoffice/user_directory.h"
 #include "text/numbers.h"
 #include "text/test_support.h"
@@ -52,9 +52,9 @@ void Write(const std::string& name, const std::string& text) {
 
 void BM_ReadLine(benchmark::State& state) {
   Write("LISTING.TMP", Listing(100000));
-  PosixFileSystem disk;
+  std::unique_ptr<FileSystem> disk = MakeSystemFileSystem();
   for (auto _ : state) {
-    Channels files(disk);
+    Channels files(*disk);
     files.OpenRead("LISTING.TMP", 1);
     std::size_t bytes = 0;
     std::string line;  // as the listing loops read

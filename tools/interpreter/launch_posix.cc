@@ -10,7 +10,6 @@
 #include "interpreter/command_line.h"
 #include "interpreter/launch.h"
 #include "platform/dos_names.h"
-#include "platform/posix/posix_platform.h"
 
 extern char** environ;
 

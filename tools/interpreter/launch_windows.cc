@@ -1,12 +1,12 @@
-#include <fcntl.h>
-#include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 
 #include "interpreter/command_line.h"
 #include "interpreter/launch.h"
 #include "platform/dos_names.h"
-#include "platform/windows/windows_platform.h"
+#include "platform/windows/windows_process_runner.h"
+#include "platform/windows/windows_text.h"
 
 namespace korvel {
 

@@ -1,8 +1,14 @@
 #include <time.h>
 
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_clock.h"
 
 namespace korvel {
+
+class PosixClock : public Clock {
+ public:
+  Date Today() override;
+};
+
 
 Date PosixClock::Today() {
   time_t now = time(nullptr);
@@ -10,5 +16,7 @@ Date PosixClock::Today() {
   localtime_r(&now, &local);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
+
+std::unique_ptr<Clock> MakePosixClock() { return std::make_unique<PosixClock>(); }
 
 }  // namespace korvel

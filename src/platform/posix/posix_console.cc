@@ -7,9 +7,41 @@
 #include <iterator>
 
 #include "platform/cp437.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_console.h"
+#include <termios.h>
+
+#include <string>
 
 namespace korvel {
+
+class PosixConsole : public ConsoleDevice {
+ public:
+  explicit PosixConsole(bool text_output = false);
+  ~PosixConsole() override;
+
+  void Write(std::string_view bytes) override;
+  void ClearScreen() override;
+  void SetColours(int foreground, int background) override;
+  bool OutputIsScreen() const override { return output_is_screen_; }
+  bool InputIsKeyboard() const override { return input_is_keyboard_; }
+  bool ReadKey() override;
+  void DiscardTypeahead() override;
+  void Pause(int milliseconds) override;
+  void Flush() override;
+  void Restore() override;
+
+ private:
+  bool ReadKeyFromTerminal();
+  void RestoreTerminalMode();
+
+  bool output_is_screen_;
+  bool text_output_;  // redirected, as UTF-8 text with LF line ends
+  bool colours_set_ = false;
+  bool held_cr_ = false;  // text output: a CR whose next byte is to come
+  bool input_is_keyboard_;
+  std::string pending_;
+};
+
 namespace {
 
 // The terminal state to put back should the process be killed or stopped
@@ -240,6 +272,10 @@ void PosixConsole::Restore() {
     colours_set_ = false;
     Flush();
   }
+}
+
+std::unique_ptr<ConsoleDevice> MakePosixConsole(bool text_output) {
+  return std::make_unique<PosixConsole>(text_output);
 }
 
 }  // namespace korvel

@@ -12,9 +12,50 @@
 
 #include "platform/dos_names.h"
 #include "platform/posix/errno_map.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_file_system.h"
+#include <map>
+#include <string>
 
 namespace korvel {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  PosixFileSystem() = default;
+  ~PosixFileSystem() override;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
+
+  ErrorCode Open(std::string_view name, OpenMode mode, FileHandle& handle,
+                 std::string& full_name) override;
+  ErrorCode Read(FileHandle handle, char* buffer, std::size_t size, std::size_t& got) override;
+  ErrorCode Write(FileHandle handle, std::string_view bytes) override;
+  ErrorCode Truncate(FileHandle handle) override;
+  ErrorCode Length(FileHandle handle, std::int64_t& length) override;
+  ErrorCode Close(FileHandle handle) override;
+  void Abandon(FileHandle handle) override;
+  ErrorCode Match(std::string_view pattern, std::vector<std::string>& full_names) override;
+  ErrorCode Remove(const std::string& full_name) override;
+  ErrorCode Identify(std::string_view name, FileIdentity& identity) override;
+
+ private:
+  struct Replacement {
+    std::string temp;     // written now
+    std::string target;   // whose place it takes at Close
+    bool target_existed;  // there was a file to swap places with
+    bool reused = false;  // temp is an earlier target, written over in place
+    std::size_t written = 0;
+  };
+  ErrorCode OpenReplacement(const std::string& directory, const std::string& path, bool exists,
+                            const std::string& entry, FileHandle& handle, std::string& full_name);
+  std::string FullName(const std::string& directory, const std::string& entry);
+
+  std::map<FileHandle, Replacement> replacing_;
+  // By target, the hidden file that held its last content, to be written
+  // over for its next replacement; removed when the file system goes.
+  std::map<std::string, std::string> spares_;
+  std::string working_directory_;  // canonical, once asked for
+};
+
 namespace {
 
 struct SplitName {
@@ -395,7 +436,7 @@ ErrorCode PosixFileSystem::Remove(const std::string& full_name) {
   return ErrorCode::kNone;
 }
 
-void PosixFileSystem::RemoveAbandonedReplacements() {
+void RemoveAbandonedReplacements() {
   DIR* dir = opendir(".");
   if (dir == nullptr) return;
   while (dirent* item = readdir(dir)) {
@@ -420,5 +461,7 @@ ErrorCode PosixFileSystem::Identify(std::string_view name, FileIdentity& identit
               static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
   return ErrorCode::kNone;
 }
+
+std::unique_ptr<FileSystem> MakePosixFileSystem() { return std::make_unique<PosixFileSystem>(); }
 
 }  // namespace korvel

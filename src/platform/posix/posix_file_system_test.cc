@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_file_system.h"
 
 namespace korvel {
 namespace {
@@ -42,7 +42,8 @@ struct PosixFileSystemTest : ::testing::Test {
     return out;
   }
 
-  PosixFileSystem files;
+  std::unique_ptr<FileSystem> files_owner = MakePosixFileSystem();
+  FileSystem& files = *files_owner;
   std::string dir;
   char previous[4096];
 };
@@ -203,7 +204,8 @@ TEST_F(PosixFileSystemTest, ReplacingOneNameAgainSwapsBetweenTwoFilesWrittenInPl
   Make("KV_USER.RPT", "last run's message");
   std::set<ino_t> files_used;
   {
-    PosixFileSystem run;
+    std::unique_ptr<FileSystem> run_owner = MakePosixFileSystem();
+    FileSystem& run = *run_owner;
     for (std::string content : {"a long first message\r\n", "short\r\n", "",
                                 "the longest message of all, by far\r\n", "end\r\n"}) {
       FileHandle handle;

@@ -10,11 +10,25 @@
 #include <string>
 
 #include "platform/posix/errno_map.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_process_runner.h"
 
 extern char** environ;
 
 namespace korvel {
+
+class PosixProcessRunner : public ProcessRunner {
+ public:
+  // `fallback_interpreter` is the interpreter used without COMSPEC.
+  explicit PosixProcessRunner(std::string fallback_interpreter);
+  ErrorCode Run(std::string_view command_line, int& exit_status) override;
+  // The bundled interpreter gives "&", "^", "%" and quotes no meaning, as
+  // DOS did not.
+  std::string_view Specials() const override { return kDosSpecials; }
+
+ private:
+  std::string fallback_interpreter_;
+};
+
 
 std::string ExecutableDirectory() {
   char path[PATH_MAX];
@@ -92,6 +106,10 @@ ErrorCode PosixProcessRunner::Run(std::string_view command_line, int& exit_statu
   // A signal's end is reported as a shell reports it.
   exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return ErrorCode::kNone;
+}
+
+std::unique_ptr<ProcessRunner> MakePosixProcessRunner(std::string fallback_interpreter) {
+  return std::make_unique<PosixProcessRunner>(std::move(fallback_interpreter));
 }
 
 }  // namespace korvel

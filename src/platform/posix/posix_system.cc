@@ -11,7 +11,10 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_console.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_process_runner.h"
 #include "platform/system.h"
 
 namespace korvel {
@@ -49,7 +52,7 @@ class PosixSystemLog : public SystemLog {
 // POSTKEEP.INI, which every run reads and none writes, so that the lock
 // adds no file. False when another run holds it. No settings file, no
 // lock: such a run reads nothing and ends.
-bool LockWorkingDirectory(PosixFileSystem& files) {
+bool LockWorkingDirectory(FileSystem& files) {
   FileHandle handle;
   std::string full_name;
   if (files.Open("POSTKEEP.INI", OpenMode::kRead, handle, full_name) != ErrorCode::kNone) {
@@ -74,25 +77,27 @@ int ReadyProcess() {
 struct SystemPlatform::Parts {
   Parts(int argc, char** argv)
       : ready(ReadyProcess()),
-        console(std::string_view(Value("KORVEL_CONSOLE")) == "utf8"),
-        processes(BundledInterpreter()),
+        console(MakePosixConsole(std::string_view(Value("KORVEL_CONSOLE")) == "utf8")),
+        files(MakePosixFileSystem()),
+        processes(MakePosixProcessRunner(BundledInterpreter())),
+        clock(MakePosixClock()),
         log(std::string_view(Value("KORVEL_SUMMARY")) == "syslog"),
-        platform{console, files, processes, clock, CommandTail(argc, argv)} {
-    files.RemoveAbandonedReplacements();
+        platform{*console, *files, *processes, *clock, CommandTail(argc, argv)} {
+    RemoveAbandonedReplacements();
     platform.exit_status = Asked("KORVEL_STATUS");
     const std::string_view summary = Value("KORVEL_SUMMARY");
     if (summary == "syslog" || summary == "stderr") platform.log = &log;
-    platform.directory_in_use = !LockWorkingDirectory(files);
+    platform.directory_in_use = !LockWorkingDirectory(*files);
   }
   static const char* Value(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? "" : value;
   }
   int ready;  // first: the console looks at the descriptors it fixed
-  PosixConsole console;
-  PosixFileSystem files;
-  PosixProcessRunner processes;
-  PosixClock clock;
+  std::unique_ptr<ConsoleDevice> console;
+  std::unique_ptr<FileSystem> files;
+  std::unique_ptr<ProcessRunner> processes;
+  std::unique_ptr<Clock> clock;
   PosixSystemLog log;
   Platform platform;
 };
@@ -104,7 +109,7 @@ SystemPlatform::~SystemPlatform() = default;
 
 Platform& SystemPlatform::platform() { return parts_->platform; }
 
-std::unique_ptr<FileSystem> MakeSystemFileSystem() { return std::make_unique<PosixFileSystem>(); }
+std::unique_ptr<FileSystem> MakeSystemFileSystem() { return MakePosixFileSystem(); }
 
 std::string CommandTail(int argc, char** argv) {
   std::string tail;
@@ -122,10 +127,10 @@ bool RedirectStandardOutput(std::string_view name) {
   if (SameDosName(name, "NUL")) {
     fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   } else {
-    PosixFileSystem files;
+    std::unique_ptr<FileSystem> files = MakePosixFileSystem();
     std::string full_name;
-    if (files.Open(name, OpenMode::kWrite, fd, full_name) != ErrorCode::kNone) return false;
-    if (files.Truncate(fd) != ErrorCode::kNone) {
+    if (files->Open(name, OpenMode::kWrite, fd, full_name) != ErrorCode::kNone) return false;
+    if (files->Truncate(fd) != ErrorCode::kNone) {
       close(fd);
       return false;
     }

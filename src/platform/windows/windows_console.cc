@@ -1,7 +1,40 @@
+#include "platform/windows/windows_console.h"
+
+#include <windows.h>
+
+#include <string>
+
 #include "platform/cp437.h"
-#include "platform/windows/windows_platform.h"
+#include "platform/windows/windows_text.h"
 
 namespace korvel {
+
+class WindowsConsole : public ConsoleDevice {
+ public:
+  WindowsConsole();
+  ~WindowsConsole() override;
+
+  void Write(std::string_view bytes) override;
+  void ClearScreen() override;
+  void SetColours(int foreground, int background) override;
+  bool OutputIsScreen() const override { return output_is_screen_; }
+  bool InputIsKeyboard() const override { return input_is_keyboard_; }
+  bool ReadKey() override;
+  void DiscardTypeahead() override;
+  void Pause(int milliseconds) override;
+  void Flush() override;
+  void Restore() override;
+
+ private:
+  bool ReadKeyFromConsole();
+
+  HANDLE output_;
+  HANDLE input_;
+  bool output_is_screen_;
+  bool input_is_keyboard_;
+  std::string pending_;
+};
+
 namespace {
 
 // What to put back when the console is closed or Ctrl+C ends the run
@@ -188,5 +221,7 @@ void WindowsConsole::Restore() {
   Flush();
   PutConsoleBack();
 }
+
+std::unique_ptr<ConsoleDevice> MakeWindowsConsole() { return std::make_unique<WindowsConsole>(); }
 
 }  // namespace korvel

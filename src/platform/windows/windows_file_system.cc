@@ -1,11 +1,51 @@
+#include "platform/windows/windows_file_system.h"
+
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/windows/last_error_map.h"
-#include "platform/windows/windows_platform.h"
+#include "platform/windows/windows_text.h"
 
 namespace korvel {
+
+class WindowsFileSystem : public FileSystem {
+ public:
+  WindowsFileSystem() = default;
+  ~WindowsFileSystem() override;
+  WindowsFileSystem(const WindowsFileSystem&) = delete;
+  WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
+
+  ErrorCode Open(std::string_view name, OpenMode mode, FileHandle& handle,
+                 std::string& full_name) override;
+  ErrorCode Read(FileHandle handle, char* buffer, std::size_t size, std::size_t& got) override;
+  ErrorCode Write(FileHandle handle, std::string_view bytes) override;
+  ErrorCode Truncate(FileHandle handle) override;
+  ErrorCode Length(FileHandle handle, std::int64_t& length) override;
+  ErrorCode Close(FileHandle handle) override;
+  void Abandon(FileHandle handle) override;
+  ErrorCode Match(std::string_view pattern, std::vector<std::string>& full_names) override;
+  ErrorCode Remove(const std::string& full_name) override;
+  ErrorCode Identify(std::string_view name, FileIdentity& identity) override;
+
+  // The system's handle behind an open FileHandle; INVALID_HANDLE_VALUE
+  // for one that is not open.
+  HANDLE NativeHandle(FileHandle handle) const;
+
+ private:
+  struct Replacement {
+    std::wstring temp;    // written now
+    std::wstring target;  // whose place it takes at Close
+  };
+  HANDLE Take(FileHandle handle);
+
+  std::vector<HANDLE> handles_;  // by FileHandle; INVALID_HANDLE_VALUE when free
+  std::map<FileHandle, Replacement> replacing_;
+};
+
 namespace {
 
 struct SplitName {
@@ -305,7 +345,7 @@ ErrorCode WindowsFileSystem::Remove(const std::string& full_name) {
   return ErrorCode::kNone;
 }
 
-void WindowsFileSystem::RemoveAbandonedReplacements() {
+void RemoveAbandonedReplacements() {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(L".korvel-*.new", &found);
   if (search == INVALID_HANDLE_VALUE) return;
@@ -337,6 +377,12 @@ ErrorCode WindowsFileSystem::Identify(std::string_view name, FileIdentity& ident
               static_cast<std::int64_t>(
                   join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime))};
   return ErrorCode::kNone;
+}
+
+std::unique_ptr<FileSystem> MakeWindowsFileSystem() { return std::make_unique<WindowsFileSystem>(); }
+
+HANDLE NativeHandle(FileSystem& files, FileHandle handle) {
+  return static_cast<WindowsFileSystem&>(files).NativeHandle(handle);
 }
 
 }  // namespace korvel

@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/windows/windows_platform.h"
+#include "platform/windows/windows_file_system.h"
+#include "platform/windows/windows_text.h"
 
 namespace korvel {
 namespace {
@@ -38,7 +39,8 @@ struct WindowsFileSystemTest : ::testing::Test {
     return names;
   }
 
-  WindowsFileSystem files;
+  std::unique_ptr<FileSystem> files_owner = MakeWindowsFileSystem();
+  FileSystem& files = *files_owner;
   fs::path dir, previous;
 };
 

@@ -1,7 +1,23 @@
+#include "platform/windows/windows_process_runner.h"
+
+#include <windows.h>
+
 #include "platform/windows/last_error_map.h"
-#include "platform/windows/windows_platform.h"
+#include "platform/windows/windows_text.h"
 
 namespace korvel {
+
+class WindowsProcessRunner : public ProcessRunner {
+ public:
+  explicit WindowsProcessRunner(std::wstring fallback_interpreter);
+  ErrorCode Run(std::string_view command_line, int& exit_status) override;
+  // COMSPEC is cmd.exe here, whatever runs the line in the end.
+  std::string_view Specials() const override { return kCmdSpecials; }
+
+ private:
+  std::wstring fallback_interpreter_;
+};
+
 
 namespace {
 
@@ -103,6 +119,10 @@ ErrorCode WindowsProcessRunner::Run(std::string_view command_line, int& exit_sta
     return ErrorCode::kNone;
   }
   return ErrorFromLastError(GetLastError(), FileOperation::kStart);
+}
+
+std::unique_ptr<ProcessRunner> MakeWindowsProcessRunner(std::wstring fallback_interpreter) {
+  return std::make_unique<WindowsProcessRunner>(std::move(fallback_interpreter));
 }
 
 }  // namespace korvel

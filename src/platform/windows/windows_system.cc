@@ -1,11 +1,16 @@
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 
 #include "platform/dos_names.h"
 #include "platform/system.h"
-#include "platform/windows/windows_platform.h"
+#include "platform/windows/windows_clock.h"
+#include "platform/windows/windows_console.h"
+#include "platform/windows/windows_file_system.h"
+#include "platform/windows/windows_process_runner.h"
+#include "platform/windows/windows_text.h"
 
 namespace korvel {
 namespace {
@@ -40,7 +45,7 @@ class WindowsSystemLog : public SystemLog {
 // past the end of its POSTKEEP.INI, which every run reads and none writes,
 // so that the lock adds no file and keeps no reader out. False when another
 // run holds it. No settings file, no lock: such a run reads nothing.
-bool LockWorkingDirectory(WindowsFileSystem& files) {
+bool LockWorkingDirectory(FileSystem& files) {
   FileHandle handle;
   std::string full_name;
   if (files.Open("POSTKEEP.INI", OpenMode::kRead, handle, full_name) != ErrorCode::kNone) {
@@ -49,7 +54,7 @@ bool LockWorkingDirectory(WindowsFileSystem& files) {
   OVERLAPPED far_byte = {};
   far_byte.Offset = 0xFFFFFFFE;
   far_byte.OffsetHigh = 0x7FFFFFFF;
-  if (LockFileEx(files.NativeHandle(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+  if (LockFileEx(NativeHandle(files, handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
                  0, 1, 0, &far_byte)) {
     return true;  // the handle stays open, and the lock with it, until the process ends
   }
@@ -67,19 +72,22 @@ bool LockWorkingDirectory(WindowsFileSystem& files) {
 struct SystemPlatform::Parts {
   Parts()
       : ready(ReadyProcess()),
-        processes(BundledInterpreter()),
-        platform{console, files, processes, clock, Narrow(CommandTail(GetCommandLineW()))} {
-    files.RemoveAbandonedReplacements();
+        console(MakeWindowsConsole()),
+        files(MakeWindowsFileSystem()),
+        processes(MakeWindowsProcessRunner(BundledInterpreter())),
+        clock(MakeWindowsClock()),
+        platform{*console, *files, *processes, *clock, Narrow(CommandTail(GetCommandLineW()))} {
+    RemoveAbandonedReplacements();
     platform.exit_status = Asked(L"KORVEL_STATUS");
     const std::wstring summary = EnvironmentVariable(L"KORVEL_SUMMARY");
     if (summary == L"syslog" || summary == L"stderr") platform.log = &log;
-    platform.directory_in_use = !LockWorkingDirectory(files);
+    platform.directory_in_use = !LockWorkingDirectory(*files);
   }
   int ready;  // first: the console looks at the handles it fixed
-  WindowsConsole console;
-  WindowsFileSystem files;
-  WindowsProcessRunner processes;
-  WindowsClock clock;
+  std::unique_ptr<ConsoleDevice> console;
+  std::unique_ptr<FileSystem> files;
+  std::unique_ptr<ProcessRunner> processes;
+  std::unique_ptr<Clock> clock;
   WindowsSystemLog log;
   Platform platform;
 };
@@ -90,7 +98,7 @@ SystemPlatform::~SystemPlatform() = default;
 
 Platform& SystemPlatform::platform() { return parts_->platform; }
 
-std::unique_ptr<FileSystem> MakeSystemFileSystem() { return std::make_unique<WindowsFileSystem>(); }
+std::unique_ptr<FileSystem> MakeSystemFileSystem() { return MakeWindowsFileSystem(); }
 
 std::string CommandTail(int, char**) { return Narrow(CommandTail(GetCommandLineW())); }
 
@@ -110,15 +118,15 @@ bool RedirectStandardOutput(std::string_view name) {
     output = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                          OPEN_EXISTING, 0, nullptr);
   } else {
-    WindowsFileSystem files;
+    std::unique_ptr<FileSystem> files = MakeWindowsFileSystem();
     FileHandle handle;
     std::string full_name;
-    if (files.Open(name, OpenMode::kWrite, handle, full_name) != ErrorCode::kNone) return false;
-    if (files.Truncate(handle) == ErrorCode::kNone) {
-      DuplicateHandle(GetCurrentProcess(), files.NativeHandle(handle), GetCurrentProcess(),
+    if (files->Open(name, OpenMode::kWrite, handle, full_name) != ErrorCode::kNone) return false;
+    if (files->Truncate(handle) == ErrorCode::kNone) {
+      DuplicateHandle(GetCurrentProcess(), NativeHandle(*files, handle), GetCurrentProcess(),
                       &output, 0, TRUE, DUPLICATE_SAME_ACCESS);
     }
-    files.Close(handle);
+    files->Close(handle);
   }
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
   std::fflush(stdout);

@@ -1,5 +1,8 @@
+#include "platform/windows/windows_text.h"
+
+#include <windows.h>
+
 #include "platform/cp437.h"
-#include "platform/windows/windows_platform.h"
 
 namespace korvel {
 

@@ -3,11 +3,14 @@
 // named in the first line of fake-comspec.cfg beside it, then, when the
 // second line names an interpreter, has that one carry the line out and
 // ends with its status.
+#include <windows.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "platform/windows/windows_platform.h"
+#include "platform/windows/windows_process_runner.h"
+#include "platform/windows/windows_text.h"
 
 int main() {
   using namespace korvel;

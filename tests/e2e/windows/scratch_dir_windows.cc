@@ -1,11 +1,13 @@
 // Programs run as Windows starts them, with a command line and an
 // environment block of their own; fake programs are batch files or the
 // small helpers built beside the tests.
+#include <windows.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/windows/windows_platform.h"
+#include "platform/windows/windows_text.h"
 #include "scratch_dir.h"
 
 namespace korvel::e2e {
