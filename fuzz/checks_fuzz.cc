@@ -58,11 +58,7 @@ std::string CheckOnce(const Case& c, const std::string& password) {
   fuzz::Require(run.rt.files.OpenCount() == 0, "a channel was left open");
   fuzz::Require(run.fake.files.OpenHandles() == 0, "a file was left open");
   fuzz::RequireSoundFiles(run.fake.files);
-  for (const std::string& command : run.fake.processes.commands) {
-    fuzz::Require(command.size() <= 124, "an overlong command was run", command);
-    fuzz::Require(command.find_first_of("\r\n") == std::string::npos,
-                  "a line end went onto a command line", command);
-  }
+  fuzz::RequireSoundCommands(run.fake.processes.commands);
   return fuzz::Seen(run.fake);
 }
 

@@ -156,6 +156,15 @@ constexpr std::string_view kWrittenFiles[] = {"MAILBOX.RPT", "KV_USER.RPT", "ADM
                                               "MSGLOG.RPT",  "UMSGLOG.RPT", "TRSHLOG.RPT",
                                               "TRASHLOG.RPT"};
 
+// No line end and no line longer than DOS takes went to the interpreter.
+inline void RequireSoundCommands(const std::vector<std::string>& commands) {
+  for (const std::string& command : commands) {
+    Require(command.size() <= 124, "an overlong command was run", command);
+    Require(command.find_first_of("\r\n") == std::string::npos,
+            "a line end went onto a command line", command);
+  }
+}
+
 inline void RequireSoundFiles(const FakeFileSystem& files) {
   for (std::string_view name : kWrittenFiles) RequireWholeLines(name, files.Contents(name));
 }

@@ -72,11 +72,7 @@ Outcome RunOnce(const Case& c, const std::string& password, const std::string& t
   fuzz::Require(Korvel(rt) == 0, "the run ended with another status");
   fuzz::Require(rt.files.OpenCount() == 0 && fake.files.OpenHandles() == 0,
                 "a file was left open");
-  for (const std::string& command : fake.processes.commands) {
-    fuzz::Require(command.size() <= 124, "an overlong command was run", command);
-    fuzz::Require(command.find_first_of("\r\n") == std::string::npos,
-                  "a line end went onto a command line", command);
-  }
+  fuzz::RequireSoundCommands(fake.processes.commands);
   fuzz::RequireSoundFiles(fake.files);
   return {fuzz::Seen(fake), fake.processes.commands};
 }
