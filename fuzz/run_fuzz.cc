@@ -116,9 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   Outcome one = RunOnce(c, password, tail);
-  if (!fuzz::Twinnable(password) && !(typed_too && fuzz::Twinnable(typed))) return 0;
   const bool twin_file = fuzz::Twinnable(password);
   const bool twin_typed = typed_too && fuzz::Twinnable(typed);
+  if (!twin_file && !twin_typed) return 0;
   Outcome twin = RunOnce(c, twin_file ? fuzz::Twin(password) : password,
                          twin_typed ? twin_tail : tail);
   fuzz::RequireSameSight(one.seen, twin.seen);

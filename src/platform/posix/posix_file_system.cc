@@ -48,6 +48,7 @@ class PosixFileSystem : public FileSystem {
   ErrorCode OpenReplacement(const std::string& directory, const std::string& path, bool exists,
                             const std::string& entry, FileHandle& handle, std::string& full_name);
   std::string FullName(const std::string& directory, const std::string& entry);
+  std::string CanonicalDirectory(const std::string& directory);
 
   std::map<FileHandle, Replacement> replacing_;
   // By target, the hidden file that held its last content, to be written
@@ -263,10 +264,14 @@ ErrorCode PosixFileSystem::Open(std::string_view name, OpenMode mode, FileHandle
   return ErrorCode::kNone;
 }
 
-std::string PosixFileSystem::FullName(const std::string& directory, const std::string& entry) {
-  if (directory != ".") return Join(Canonical(directory), entry);
+std::string PosixFileSystem::CanonicalDirectory(const std::string& directory) {
+  if (directory != ".") return Canonical(directory);
   if (working_directory_.empty()) working_directory_ = Canonical(".");
-  return Join(working_directory_, entry);
+  return working_directory_;
+}
+
+std::string PosixFileSystem::FullName(const std::string& directory, const std::string& entry) {
+  return Join(CanonicalDirectory(directory), entry);
 }
 
 // A replacement is written beside its target and takes the target's place
@@ -412,7 +417,8 @@ ErrorCode PosixFileSystem::Match(std::string_view pattern, std::vector<std::stri
     }
     closedir(dir);
   }
-  std::string canonical = Canonical(split.directory);
+  if (entries.empty()) return ErrorCode::kFileNotFound;
+  const std::string canonical = CanonicalDirectory(split.directory);
   std::vector<std::string> found;
   for (const std::string& entry : entries) {
     if (entry.empty() || entry[0] == '.') continue;

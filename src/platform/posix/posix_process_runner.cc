@@ -7,7 +7,9 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/posix/errno_map.h"
 #include "platform/posix/posix_process_runner.h"
@@ -27,6 +29,7 @@ class PosixProcessRunner : public ProcessRunner {
 
  private:
   std::string fallback_interpreter_;
+  std::optional<std::pair<dev_t, ino_t>> running_program_;  // asked once
 };
 
 
@@ -58,18 +61,17 @@ void EnsureStandardDescriptors() {
 
 namespace {
 
-// Whether `program` is the file this process runs: as its own
-// interpreter, each run would start the next without end.
-bool IsRunningProgram(const std::string& program) {
-  struct stat named, running;
-  return stat(program.c_str(), &named) == 0 && stat("/proc/self/exe", &running) == 0 &&
-         named.st_dev == running.st_dev && named.st_ino == running.st_ino;
+// The file this process runs, as stat tells it; none when unknown.
+std::optional<std::pair<dev_t, ino_t>> RunningProgram() {
+  struct stat running;
+  if (stat("/proc/self/exe", &running) != 0) return std::nullopt;
+  return std::pair{running.st_dev, running.st_ino};
 }
 
 }  // namespace
 
 PosixProcessRunner::PosixProcessRunner(std::string fallback_interpreter)
-    : fallback_interpreter_(std::move(fallback_interpreter)) {}
+    : fallback_interpreter_(std::move(fallback_interpreter)), running_program_(RunningProgram()) {}
 
 // The interpreter is started directly, never through a shell, with exactly
 // two arguments: "/C" and the command line as it stands.
@@ -77,7 +79,13 @@ ErrorCode PosixProcessRunner::Run(std::string_view command_line, int& exit_statu
   const char* comspec = std::getenv("COMSPEC");
   std::string interpreter =
       (comspec != nullptr && *comspec != '\0') ? comspec : fallback_interpreter_;
-  if (IsRunningProgram(interpreter)) return ErrorCode::kIllegalFunctionCall;
+  // As its own interpreter this program would start the next run without
+  // end.
+  struct stat named;
+  if (running_program_ && stat(interpreter.c_str(), &named) == 0 &&
+      std::pair{named.st_dev, named.st_ino} == *running_program_) {
+    return ErrorCode::kIllegalFunctionCall;
+  }
   std::string line(command_line);
   char slash_c[] = "/C";
   char* argv[] = {interpreter.data(), slash_c, line.data(), nullptr};

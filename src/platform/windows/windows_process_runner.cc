@@ -16,6 +16,8 @@ class WindowsProcessRunner : public ProcessRunner {
 
  private:
   std::wstring fallback_interpreter_;
+  BY_HANDLE_FILE_INFORMATION self_ = {};  // the running program, asked once
+  bool self_known_ = false;
 };
 
 
@@ -95,24 +97,26 @@ bool FileIndex(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
   return known;
 }
 
-// Whether `program` is the file this process runs: as its own
-// interpreter, each run would start the next without end.
-bool IsRunningProgram(const std::wstring& program) {
-  BY_HANDLE_FILE_INFORMATION named, self;
-  return FileIndex(program, named) && FileIndex(ExecutablePath(), self) &&
-         named.dwVolumeSerialNumber == self.dwVolumeSerialNumber &&
-         named.nFileIndexHigh == self.nFileIndexHigh && named.nFileIndexLow == self.nFileIndexLow;
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
 }  // namespace
 
 WindowsProcessRunner::WindowsProcessRunner(std::wstring fallback_interpreter)
-    : fallback_interpreter_(std::move(fallback_interpreter)) {}
+    : fallback_interpreter_(std::move(fallback_interpreter)),
+      self_known_(FileIndex(ExecutablePath(), self_)) {}
 
 ErrorCode WindowsProcessRunner::Run(std::string_view command_line, int& exit_status) {
   std::wstring interpreter = EnvironmentVariable(L"COMSPEC");
   if (interpreter.empty()) interpreter = fallback_interpreter_;
-  if (IsRunningProgram(interpreter)) return ErrorCode::kIllegalFunctionCall;
+  // As its own interpreter this program would start the next run without
+  // end.
+  BY_HANDLE_FILE_INFORMATION named;
+  if (self_known_ && FileIndex(interpreter, named) && SameFile(named, self_)) {
+    return ErrorCode::kIllegalFunctionCall;
+  }
   long status = RunAndWait(interpreter, L"\"" + interpreter + L"\" /C " + Wide(command_line));
   if (status >= 0) {
     exit_status = static_cast<int>(status);
