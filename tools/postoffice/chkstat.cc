@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/listing.h"
 #include "platform/dos_names.h"
 #include "platform/system.h"
 #include "post_office_data.h"
@@ -19,59 +20,28 @@
 namespace korvel::tools {
 namespace {
 
-void Line(const std::string& text) { std::printf("%s\r\n", text.c_str()); }
-
-void ListAllMailboxes(const PostOffice& office) {
-  Line("CHKSTAT 5.0  Mailbox statistics of post office " + office.name);
-  Line("");
-  Line(Left("Mailbox Name", 21) + Right("Messages", 8) + " " + Right("Not Shared", 15) + " " +
-       Right("Shared", 14) + " " + Right("Total", 10));
-  Line(std::string(20, '-') + " " + std::string(8, '-') + " " + std::string(15, '-') + " " +
-       std::string(14, '-') + " " + std::string(10, '-'));
-  long long messages = 0, not_shared = 0, shared = 0;
-  auto row = [](const std::string& name, long long count, long long ns, long long sh) {
-    Line(Left(name, 20) + " " + Right(std::to_string(count), 8) + " " +
-         Right(std::to_string(ns), 15) + " " + Right(std::to_string(sh), 14) + " " +
-         Right(std::to_string(SaturatingSum(ns, sh)), 10));
-  };
+bool ListAllMailboxes(const PostOffice& office) {
+  SizeListing listing(office.name);
   for (const Mailbox& mailbox : office.mailboxes) {
-    long long count =
-        static_cast<long long>(mailbox.message_log_ages.size() + mailbox.trash_ages.size());
-    row(mailbox.name, count, mailbox.not_shared, mailbox.shared);
-    messages += count;
-    not_shared = SaturatingSum(not_shared, mailbox.not_shared);
-    shared = SaturatingSum(shared, mailbox.shared);
+    listing.Row(mailbox.name,
+                static_cast<long long>(mailbox.message_log_ages.size() + mailbox.trash_ages.size()),
+                mailbox.not_shared, mailbox.shared);
   }
-  row("Subtotal", messages, not_shared, shared);
-  Line(std::to_string(office.mailboxes.size()) + " mailboxes listed");
+  return listing.Finish();
 }
 
-void ListOldMessages(const PostOffice& office, bool trash, int days) {
-  Line(std::string("CHKSTAT 5.0  ") + (trash ? "Trash" : "Message Log") +
-       " folders of post office " + office.name + ", messages older than " + std::to_string(days) +
-       " days");
-  Line("");
-  Line(Left("Mailbox Name", 21) + Right("Total Msgs", 10) + " " + Right("Kept Msgs", 10) + " " +
-       Right("Bytes", 10) + " " + Right("Old Msgs", 9));
-  Line(std::string(20, '-') + " " + std::string(10, '-') + " " + std::string(10, '-') + " " +
-       std::string(10, '-') + " " + std::string(9, '-'));
-  if (!trash) Line("");  // the message-log listing has one more line before its rows
-  long long total = 0, old = 0;
-  auto row = [](const std::string& name, long long all, long long aged) {
-    Line(Left(name, 20) + " " + Right(std::to_string(all), 10) + " " +
-         Right(std::to_string(all - aged), 10) + " " + Right(std::to_string(all * 1500), 10) + " " +
-         Right(std::to_string(aged), 9));
-  };
+// The store keeps ages, not sizes, of a folder's messages: each counts
+// 1500 bytes.
+bool ListOldMessages(const PostOffice& office, bool trash, int days) {
+  AgeListing listing(office.name, trash, days);
   for (const Mailbox& mailbox : office.mailboxes) {
     const std::vector<int>& ages = trash ? mailbox.trash_ages : mailbox.message_log_ages;
     long long aged = 0;
     for (int age : ages) aged += age > days;
-    row(mailbox.name, static_cast<long long>(ages.size()), aged);
-    total += static_cast<long long>(ages.size());
-    old += aged;
+    long long all = static_cast<long long>(ages.size());
+    listing.Row(mailbox.name, all, aged, all * 1500);
   }
-  row("Subtotal", total, old);
-  Line(std::to_string(office.mailboxes.size()) + " mailboxes listed");
+  return listing.Finish();
 }
 
 }  // namespace
@@ -87,17 +57,16 @@ int main(int argc, char** argv) {
   for (int i = 4; i < argc; ++i) request += argv[i];
   request = korvel::DosUpper(request);
   const std::string msglog = "MESSAGES/MSGLOG/DAYS/", trash = "MESSAGES/TRASHFOLD/DAYS/";
+  bool whole;
   if (request == "MESSAGES/ALL") {
-    ListAllMailboxes(*office);
+    whole = ListAllMailboxes(*office);
   } else if (request.rfind(msglog, 0) == 0) {
-    ListOldMessages(*office, false, std::atoi(request.c_str() + msglog.size()));
+    whole = ListOldMessages(*office, false, std::atoi(request.c_str() + msglog.size()));
   } else if (request.rfind(trash, 0) == 0) {
-    ListOldMessages(*office, true, std::atoi(request.c_str() + trash.size()));
+    whole = ListOldMessages(*office, true, std::atoi(request.c_str() + trash.size()));
   } else {
     std::printf("CHKSTAT: unknown request %s\r\n", request.c_str());
     return 1;
   }
-  // A listing cut short by a full disk must not pass for a whole one.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 1;
-  return 0;
+  return whole ? 0 : 1;
 }

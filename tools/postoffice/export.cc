@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/dos_file.h"
 #include "platform/system.h"
 #include "post_office_data.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dos_file.h"
 #include "platform/system.h"
 #include "post_office_data.h"
 

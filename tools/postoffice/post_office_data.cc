@@ -1,6 +1,5 @@
 #include "post_office_data.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -114,39 +113,6 @@ std::optional<PostOffice> OpenPostOffice(const std::string& program, int argc, c
   return office;
 }
 
-std::optional<std::string> ReadDosFile(const std::string& name) {
-  // Only a file of the working directory itself, and not a link to one
-  // elsewhere: what is read here may be mailed.
-  if (name.find_first_of("/\\:") != std::string::npos) return std::nullopt;
-  std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
-  FileHandle handle;
-  std::string full_name;
-  if (files->Open(name, OpenMode::kReadPlain, handle, full_name) != ErrorCode::kNone) {
-    return std::nullopt;
-  }
-  std::string content;
-  char buffer[65536];
-  std::size_t got = 0;
-  ErrorCode code;
-  while ((code = files->Read(handle, buffer, sizeof buffer, got)) == ErrorCode::kNone && got > 0) {
-    content.append(buffer, got);
-  }
-  files->Close(handle);
-  if (code != ErrorCode::kNone) return std::nullopt;
-  return content;
-}
-
-bool WriteDosFile(const std::string& name, const std::string& content) {
-  std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
-  FileHandle handle;
-  std::string full_name;
-  if (files->Open(name, OpenMode::kWrite, handle, full_name) != ErrorCode::kNone) return false;
-  ErrorCode code = files->Truncate(handle);
-  if (code == ErrorCode::kNone) code = files->Write(handle, content);
-  if (files->Close(handle) != ErrorCode::kNone) return false;
-  return code == ErrorCode::kNone;
-}
-
 bool AppendWhole(const std::string& path, const std::string& bytes) {
   std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
   FileHandle handle;
@@ -155,23 +121,6 @@ bool AppendWhole(const std::string& path, const std::string& bytes) {
   ErrorCode code = files->Write(handle, bytes);
   if (files->Close(handle) != ErrorCode::kNone) return false;
   return code == ErrorCode::kNone;
-}
-
-long long SaturatingSum(long long a, long long b) {
-  long long sum;
-  if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  return b > 0 ? LLONG_MAX : LLONG_MIN;
-}
-
-std::string Left(const std::string& text, std::size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
-std::string Right(const std::string& text, std::size_t width) {
-  if (text.size() >= width) return text.substr(text.size() - width);
-  return std::string(width - text.size(), ' ') + text;
 }
 
 }  // namespace korvel::tools

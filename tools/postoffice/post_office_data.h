@@ -45,24 +45,10 @@ struct PostOffice {
 std::optional<PostOffice> OpenPostOffice(const std::string& program, int argc, char** argv,
                                          bool with_mailboxes = true);
 
-// A file of the working directory found as DOS finds it, whatever the case
-// of its name: an ordinary file of the directory itself, not a link, and
-// never a name with a path.
-std::optional<std::string> ReadDosFile(const std::string& name);
-// Creates it (in capitals when new) or replaces its content.
-bool WriteDosFile(const std::string& name, const std::string& content);
-
 // Appends `bytes` to the file of `path` (created when missing) in one
 // write at its end, as the system places it: two writers never write over
 // each other. Never through a link, nor to anything but an ordinary file.
 bool AppendWhole(const std::string& path, const std::string& bytes);
-
-// a + b, held at the ends of the range rather than wrapped.
-long long SaturatingSum(long long a, long long b);
-
-// `text` cut or padded with blanks to `width`, to the left or right.
-std::string Left(const std::string& text, std::size_t width);
-std::string Right(const std::string& text, std::size_t width);
 
 }  // namespace korvel::tools
 

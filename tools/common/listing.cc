@@ -1,0 +1,88 @@
+#include "common/listing.h"
+
+#include <climits>
+#include <cstdio>
+
+namespace korvel::tools {
+namespace {
+
+void Line(const std::string& text) { std::printf("%s\r\n", text.c_str()); }
+
+bool Flushed() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
+}  // namespace
+
+SizeListing::SizeListing(const std::string& post_office) {
+  Line("CHKSTAT 5.0  Mailbox statistics of post office " + post_office);
+  Line("");
+  Line(Left("Mailbox Name", 21) + Right("Messages", 8) + " " + Right("Not Shared", 15) + " " +
+       Right("Shared", 14) + " " + Right("Total", 10));
+  Line(std::string(20, '-') + " " + std::string(8, '-') + " " + std::string(15, '-') + " " +
+       std::string(14, '-') + " " + std::string(10, '-'));
+}
+
+void SizeListing::Row(const std::string& name, long long messages, long long not_shared,
+                      long long shared) {
+  Line(Left(name, 20) + " " + Right(std::to_string(messages), 8) + " " +
+       Right(std::to_string(not_shared), 15) + " " + Right(std::to_string(shared), 14) + " " +
+       Right(std::to_string(SaturatingSum(not_shared, shared)), 10));
+  messages_ = SaturatingSum(messages_, messages);
+  not_shared_ = SaturatingSum(not_shared_, not_shared);
+  shared_ = SaturatingSum(shared_, shared);
+  ++mailboxes_;
+}
+
+bool SizeListing::Finish() {
+  std::size_t mailboxes = mailboxes_;
+  Row("Subtotal", messages_, not_shared_, shared_);
+  Line(std::to_string(mailboxes) + " mailboxes listed");
+  return Flushed();
+}
+
+AgeListing::AgeListing(const std::string& post_office, bool trash, long long days) {
+  Line(std::string("CHKSTAT 5.0  ") + (trash ? "Trash" : "Message Log") +
+       " folders of post office " + post_office + ", messages older than " + std::to_string(days) +
+       " days");
+  Line("");
+  Line(Left("Mailbox Name", 21) + Right("Total Msgs", 10) + " " + Right("Kept Msgs", 10) + " " +
+       Right("Bytes", 10) + " " + Right("Old Msgs", 9));
+  Line(std::string(20, '-') + " " + std::string(10, '-') + " " + std::string(10, '-') + " " +
+       std::string(10, '-') + " " + std::string(9, '-'));
+  if (!trash) Line("");  // the message-log listing has one more line before its rows
+}
+
+void AgeListing::Row(const std::string& name, long long messages, long long old, long long bytes) {
+  Line(Left(name, 20) + " " + Right(std::to_string(messages), 10) + " " +
+       Right(std::to_string(messages - old), 10) + " " + Right(std::to_string(bytes), 10) + " " +
+       Right(std::to_string(old), 9));
+  messages_ = SaturatingSum(messages_, messages);
+  old_ = SaturatingSum(old_, old);
+  bytes_ = SaturatingSum(bytes_, bytes);
+  ++mailboxes_;
+}
+
+bool AgeListing::Finish() {
+  std::size_t mailboxes = mailboxes_;
+  Row("Subtotal", messages_, old_, bytes_);
+  Line(std::to_string(mailboxes) + " mailboxes listed");
+  return Flushed();
+}
+
+long long SaturatingSum(long long a, long long b) {
+  long long sum;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? LLONG_MAX : LLONG_MIN;
+}
+
+std::string Left(const std::string& text, std::size_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string Right(const std::string& text, std::size_t width) {
+  if (text.size() >= width) return text.substr(text.size() - width);
+  return std::string(width - text.size(), ' ') + text;
+}
+
+}  // namespace korvel::tools

@@ -1,0 +1,116 @@
+// CHKSTAT for a Maildir store.
+//   CHKSTAT domain password root MESSAGES/ALL
+//       every mailbox: its messages and their size over all its folders
+//   CHKSTAT domain password root MESSAGES/MSGLOG/DAYS/n
+//   CHKSTAT domain password root MESSAGES/TRASHFOLD/DAYS/n
+//       per mailbox, the messages of its Sent or Trash folder and how many
+//       were modified (IMAP's internal date) more than n days ago
+// Each user of the user directory is one mailbox, listed under its listed
+// name, in the order of the directory. A mailbox whose Maildir is broken
+// or cannot be read is left out of the listing and named on standard
+// error; the exit status is then 1, as it is when the listing could not be
+// written whole.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "common/listing.h"
+#include "maildir/maildir.h"
+#include "maildir/open_store.h"
+#include "platform/dos_names.h"
+#include "platform/system.h"
+
+namespace korvel::tools {
+namespace {
+
+// The days of the request, "n" as korvel passes the settings' text: a
+// decimal number, blanks around it allowed, held to a range the clock
+// can take.
+bool Days(const std::string& text, long long& days) {
+  std::size_t at = text.find_first_not_of(' ');
+  if (at == std::string::npos) return false;
+  bool negative = text[at] == '-';
+  if (negative || text[at] == '+') ++at;
+  if (at >= text.size() || text[at] < '0' || text[at] > '9') return false;
+  days = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    days = std::min(days * 10 + (text[at] - '0'), 1000000LL);
+  }
+  if (text.find_first_not_of(' ', at) != std::string::npos) return false;
+  if (negative) days = -days;
+  return true;
+}
+
+int List(const Store& store, const std::string& request) {
+  const std::string msglog = "MESSAGES/MSGLOG/DAYS/", trash = "MESSAGES/TRASHFOLD/DAYS/";
+  bool all = request == "MESSAGES/ALL";
+  bool in_trash = request.rfind(trash, 0) == 0;
+  long long days = 0;
+  if (!all && !((request.rfind(msglog, 0) == 0 && Days(request.substr(msglog.size()), days)) ||
+                (in_trash && Days(request.substr(trash.size()), days)))) {
+    Complain("CHKSTAT", "unknown request " + request);
+    return 1;
+  }
+  std::time_t old_before = std::time(nullptr) - static_cast<std::time_t>(days) * 86400;
+  const std::string& office = store.settings.domain;
+  std::optional<SizeListing> sizes;
+  std::optional<AgeListing> ages;
+  if (all) {
+    sizes.emplace(office);
+  } else {
+    ages.emplace(office, in_trash, days);
+  }
+  bool troubled = store.troubled;
+  for (const User& user : store.users) {
+    MaildirWalk walk(store.BoundaryOf(user));
+    std::string maildir = store.MaildirOf(user), problem;
+    std::vector<std::string> problems;
+    FolderCount count;
+    bool sound = true;
+    switch (walk.Check(maildir, problem)) {
+      case MaildirWalk::State::kAbsent:
+        break;
+      case MaildirWalk::State::kBroken:
+        problems.push_back(problem);
+        sound = false;
+        break;
+      case MaildirWalk::State::kSound:
+        if (all) {
+          for (const std::string& folder : walk.Folders(maildir, store.settings.fs_layout)) {
+            sound = walk.Count(folder, nullptr, count, problems) && sound;
+          }
+        } else {
+          std::string folder =
+              walk.FindFolder(maildir, in_trash ? store.settings.trash : store.settings.sent,
+                              store.settings.fs_layout);
+          if (!folder.empty()) sound = walk.Count(folder, &old_before, count, problems);
+        }
+    }
+    for (const std::string& line : problems) Complain("CHKSTAT", line);
+    troubled = troubled || !problems.empty();
+    if (!sound) {
+      Complain("CHKSTAT", "the mailbox of " + user.login + " is left out of the listing");
+      continue;
+    }
+    if (sizes) sizes->Row(user.listed, count.messages, count.bytes, 0);
+    if (ages) ages->Row(user.listed, count.messages, count.old, count.bytes);
+  }
+  bool whole = sizes ? sizes->Finish() : ages->Finish();
+  return whole && !troubled ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace korvel::tools
+
+int main(int argc, char** argv) {
+  korvel::ReadyStandardStreams();  // the listing ends its lines itself
+  using namespace korvel::tools;
+  std::optional<Store> store = OpenStore("CHKSTAT", argc, argv);
+  if (!store) return 1;
+  // The days may have been split off at a blank by the interpreter.
+  std::string request;
+  for (int i = 4; i < argc; ++i) request += (i > 4 ? " " : "") + std::string(argv[i]);
+  return List(*store, korvel::DosUpper(request));
+}

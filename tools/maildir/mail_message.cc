@@ -1,0 +1,180 @@
+#include "maildir/mail_message.h"
+
+#include <cstdio>
+
+#include "platform/cp437.h"
+
+namespace korvel::tools {
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+bool IsAscii(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c >= 128) return false;
+  }
+  return true;
+}
+
+// A header value on one line: control characters become blanks.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  for (char c : text) line += static_cast<unsigned char>(c) < 32 || c == 127 ? ' ' : c;
+  return line;
+}
+
+// Encoded words of at most 75 characters, cut between UTF-8 characters.
+std::string EncodedWords(std::string_view utf8) {
+  std::string words;
+  while (!utf8.empty()) {
+    std::size_t take = std::min<std::size_t>(utf8.size(), 45);
+    while (take < utf8.size() && (static_cast<unsigned char>(utf8[take]) & 0xc0) == 0x80) --take;
+    if (!words.empty()) words += "\n ";
+    words += "=?UTF-8?B?" + Base64(utf8.substr(0, take)) + "?=";
+    utf8.remove_prefix(take);
+  }
+  return words;
+}
+
+std::string HeaderText(std::string_view utf8) {
+  std::string line = OneLine(utf8);
+  return IsAscii(line) ? line : EncodedWords(line);
+}
+
+std::string Address(const MailAddress& who) {
+  std::string name = OneLine(who.name);
+  if (name.empty()) return "<" + who.address + ">";
+  if (!IsAscii(name)) return EncodedWords(name) + " <" + who.address + ">";
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\" <" + who.address + ">";
+}
+
+std::string Date(std::time_t when) {
+  char text[64];
+  struct tm local;
+  localtime_r(&when, &local);
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S %z", &local);
+  return text;
+}
+
+bool LinesFit(std::string_view text) {
+  std::size_t length = 0;
+  for (char c : text) {
+    length = c == '\n' ? 0 : length + 1;
+    if (length > 998) return false;
+  }
+  return true;
+}
+
+std::string Base64Lines(std::string_view bytes) {
+  std::string encoded = Base64(bytes), lines;
+  for (std::size_t at = 0; at < encoded.size(); at += 76) lines += encoded.substr(at, 76) + "\n";
+  return lines;
+}
+
+}  // namespace
+
+bool ParseMessageFile(std::string_view text, MessageFile& message) {
+  if (!StartsWith(text, "Message:")) return false;
+  bool contents = false;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (StartsWith(line, "File item: ")) {
+      message.attachment = Trim(line.substr(11));
+    } else if (StartsWith(line, "Include: ")) {
+      message.pieces.push_back({std::string(Trim(line.substr(9))), true});
+    } else if (contents) {
+      if (message.pieces.empty() || message.pieces.back().include) message.pieces.push_back({});
+      message.pieces.back().text.append(line).append("\r\n");
+    } else if (StartsWith(line, "From: ")) {
+      message.from = Trim(line.substr(6));
+    } else if (StartsWith(line, "To: ")) {
+      message.recipients.emplace_back(Trim(line.substr(4)));
+    } else if (StartsWith(line, "Priority: ")) {
+      message.urgent = Trim(line.substr(10)) == "URGENT";
+    } else if (StartsWith(line, "Subject:")) {
+      message.subject = Trim(line.substr(8));
+    } else if (line == "Contents:") {
+      contents = true;
+    }
+  }
+  return true;
+}
+
+std::string TextToUtf8(std::string_view cp437) {
+  std::string text;
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    char c = cp437[i];
+    if (c == '\r') {
+      text += '\n';
+      if (i + 1 < cp437.size() && cp437[i + 1] == '\n') ++i;
+    } else if (c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 32) {
+      text += c == 127 ? ' ' : c;
+    } else {
+      text += ' ';
+    }
+  }
+  return Cp437ToUtf8(text);
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    unsigned value = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 2]);
+    out += kDigits[value >> 18 & 63];
+    out += kDigits[value >> 12 & 63];
+    out += i + 1 < bytes.size() ? kDigits[value >> 6 & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[value & 63] : '=';
+  }
+  return out;
+}
+
+std::string ComposeMail(const Mail& mail) {
+  std::string header = "Date: " + Date(mail.date) + "\n" + "From: " + Address(mail.from) + "\n" +
+                       "To: " + Address(mail.to) + "\n" + "Subject: " + HeaderText(mail.subject) +
+                       "\n" + "Message-ID: <" + mail.message_id + ">\n" + "MIME-Version: 1.0\n";
+  if (mail.urgent) header += "Importance: high\nX-Priority: 1 (Highest)\n";
+  header += "X-Mailer: KORVEL IMPORT for Maildir\n";
+  std::string text = mail.text;
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  bool fits = LinesFit(text);
+  std::string text_part = "Content-Type: text/plain; charset=utf-8\n";
+  text_part += fits ? "Content-Transfer-Encoding: 8bit\n\n" + text
+                    : "Content-Transfer-Encoding: base64\n\n" + Base64Lines(text);
+  if (mail.attachment.empty()) return header + text_part;
+  // The boundary holds "=_", which neither base64 nor these texts' lines
+  // can begin with a "--" line of.
+  std::string boundary = "=_korvel_" + mail.message_id.substr(0, mail.message_id.find('@'));
+  while (text.find("--" + boundary) != std::string::npos) boundary += "_";
+  std::string name = OneLine(mail.attachment);
+  for (char& c : name) {
+    if (c == '"' || c == '\\') c = '_';
+  }
+  return header + "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\n\n" +
+         "This is a message in MIME format.\n\n--" + boundary + "\n" + text_part + "\n--" +
+         boundary + "\n" + "Content-Type: text/plain; charset=utf-8; name=\"" + name + "\"\n" +
+         "Content-Disposition: attachment; filename=\"" + name + "\"\n" +
+         "Content-Transfer-Encoding: base64\n\n" + Base64Lines(mail.attached) + "\n--" + boundary +
+         "--\n";
+}
+
+}  // namespace korvel::tools

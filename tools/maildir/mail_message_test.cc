@@ -1,0 +1,114 @@
+#include "maildir/mail_message.h"
+
+#include <gtest/gtest.h>
+
+namespace korvel::tools {
+namespace {
+
+TEST(MessageFile, ReadsKorvelsLayout) {
+  MessageFile message;
+  ASSERT_TRUE(
+      ParseMessageFile("Message:\r\nTo: Tam Oakhurst\r\nTo: Ines\r\nFrom: TRASH Checker\r\n"
+                       "Subject:  2 old messages \r\nContents:\r\n    line one\r\n.\r\n"
+                       "Include: KORVEL.TXT\r\nTo: not a recipient\r\n"
+                       "File item: TRASHLOG.RPT\r\n",
+                       message));
+  EXPECT_EQ(message.from, "TRASH Checker");
+  EXPECT_EQ(message.recipients, (std::vector<std::string>{"Tam Oakhurst", "Ines"}));
+  EXPECT_FALSE(message.urgent);
+  EXPECT_EQ(message.subject, "2 old messages");
+  ASSERT_EQ(message.pieces.size(), 3u);
+  EXPECT_EQ(message.pieces[0].text, "    line one\r\n.\r\n");
+  EXPECT_TRUE(message.pieces[1].include);
+  EXPECT_EQ(message.pieces[1].text, "KORVEL.TXT");
+  EXPECT_EQ(message.pieces[2].text, "To: not a recipient\r\n");
+  EXPECT_EQ(message.attachment, "TRASHLOG.RPT");
+
+  MessageFile warning;
+  ASSERT_TRUE(
+      ParseMessageFile("Message: \r\nFrom: Veldrane\r\nTo: bob\r\nPriority: URGENT\r\n"
+                       "Subject: big\r\nContents:\r\n",
+                       warning));
+  EXPECT_TRUE(warning.urgent);
+  EXPECT_FALSE(ParseMessageFile("From: x\r\n", warning));
+}
+
+TEST(MessageFile, TextBecomesUtf8WithLineFeeds) {
+  EXPECT_EQ(TextToUtf8("M\x81ller\r\n\xc4\xc4\rend\x1b[2J\t\x7f"),
+            "M\xc3\xbcller\n\xe2\x94\x80\xe2\x94\x80\nend [2J\t ");
+}
+
+Mail Sample() {
+  Mail mail;
+  mail.from = {"Veldrane", "postmaster@example.org"};
+  mail.to = {"Tam Oakhurst", "tam@example.org"};
+  mail.subject = "Your mailbox size is 2107 KBytes.";
+  mail.text = "Please tidy up.\n";
+  mail.date = 0;
+  mail.message_id = "1.2.3.korvel@example.org";
+  return mail;
+}
+
+TEST(ComposeMail, WritesAPlainMessage) {
+  Mail mail = Sample();
+  mail.urgent = true;
+  std::string text = ComposeMail(mail);
+  for (const char* line : {"\nFrom: \"Veldrane\" <postmaster@example.org>\n",
+                           "\nTo: \"Tam Oakhurst\" <tam@example.org>\n",
+                           "\nSubject: Your mailbox size is 2107 KBytes.\n",
+                           "\nMessage-ID: <1.2.3.korvel@example.org>\n", "\nMIME-Version: 1.0\n",
+                           "\nImportance: high\n", "\nContent-Type: text/plain; charset=utf-8\n",
+                           "\nContent-Transfer-Encoding: 8bit\n\nPlease tidy up.\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  EXPECT_EQ(text.rfind("Date: ", 0), 0u);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+TEST(ComposeMail, NoNameOrSubjectAddsAHeaderLine) {
+  Mail mail = Sample();
+  mail.subject = "hi\r\nBcc: everyone@example.net";
+  mail.to.name = "Tam \"T\" O\nX-Evil: 1";
+  mail.from.name = "M\xc3\xbcller";
+  std::string text = ComposeMail(mail);
+  EXPECT_EQ(text.find("\nBcc:"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nX-Evil:"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nSubject: hi  Bcc: everyone@example.net\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nTo: \"Tam \\\"T\\\" O X-Evil: 1\" <tam@example.org>\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nFrom: =?UTF-8?B?TcO8bGxlcg==?= <postmaster@example.org>\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST(ComposeMail, AttachesTheReportAndEncodesLongLines) {
+  Mail mail = Sample();
+  mail.text = std::string(1200, 'a') + "\n";
+  mail.attachment = "MAILBOX.RPT";
+  mail.attached = "report\n";
+  std::string text = ComposeMail(mail);
+  EXPECT_NE(text.find("Content-Type: multipart/mixed; boundary=\"=_korvel_1.2.3.korvel\"\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Content-Transfer-Encoding: base64\n\nYWFh"), std::string::npos);
+  EXPECT_NE(text.find("Content-Disposition: attachment; filename=\"MAILBOX.RPT\"\n"
+                      "Content-Transfer-Encoding: base64\n\ncmVwb3J0Cg==\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.substr(text.size() - 27), "\n--=_korvel_1.2.3.korvel--\n");
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    EXPECT_LE(end - start, 998u);
+  }
+}
+
+TEST(ComposeMail, Base64) {
+  EXPECT_EQ(Base64(""), "");
+  EXPECT_EQ(Base64("f"), "Zg==");
+  EXPECT_EQ(Base64("fo"), "Zm8=");
+  EXPECT_EQ(Base64("foo"), "Zm9v");
+  EXPECT_EQ(Base64("foob\xff"), "Zm9vYv8=");
+}
+
+}  // namespace
+}  // namespace korvel::tools

@@ -1,0 +1,42 @@
+#ifndef KORVEL_TOOLS_MAILDIR_OPEN_STORE_H_
+#define KORVEL_TOOLS_MAILDIR_OPEN_STORE_H_
+
+// What every Maildir program does first: every command starts
+// "PROGRAM domain password root ...". The root is found whatever the case
+// korvel gives it in; its korvel-maildir.conf is read and must name the
+// domain (compared without regard to case); the password must match the
+// store's secret, whose file must be an ordinary file that no one but its
+// owner may read or write (mode 0600 or 0400); the user directory is read.
+// Any failure is said on standard error, prefixed by the program's name,
+// and gives nothing, so that the program writes no listing and exits 1.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "maildir/store.h"
+
+namespace korvel::tools {
+
+struct Store {
+  std::string root;  // as found on the disk
+  StoreSettings settings;
+  std::vector<User> users;  // with their listed names
+  bool troubled = false;    // a line of the user directory was left out
+
+  // A path of the settings (users, secret, mail) from the root.
+  std::string FromRoot(const std::string& path) const;
+  // The directory no link of `user`'s mail may lead out of: the root, or
+  // the user's home where the Maildir lies by it.
+  std::string BoundaryOf(const User& user) const;
+  std::string MaildirOf(const User& user) const;
+};
+
+std::optional<Store> OpenStore(const std::string& program, int argc, char** argv);
+
+// A problem, said on standard error as "PROGRAM: what".
+void Complain(const std::string& program, const std::string& what);
+
+}  // namespace korvel::tools
+
+#endif  // KORVEL_TOOLS_MAILDIR_OPEN_STORE_H_

@@ -1,0 +1,248 @@
+#include "maildir/store.h"
+
+#include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/cp437.h"
+#include "platform/dos_names.h"
+
+namespace korvel::tools {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+std::vector<std::string> Split(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  for (;;) {
+    std::size_t at = text.find(separator);
+    parts.emplace_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
+}
+
+template <class Line>
+void EachLine(std::string_view text, Line&& line) {
+  for (std::size_t number = 1; !text.empty(); ++number) {
+    std::size_t end = text.find('\n');
+    line(text.substr(0, end), number);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+}
+
+bool Number(std::string_view text, long long& value) {
+  if (text.empty() || text.size() > 10) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+// The listing's name column of a name: its first 20 characters, trimmed,
+// in capitals; korvel tells names apart by no more.
+std::string ColumnKey(std::string_view name) { return DosUpper(Trim(name.substr(0, 20))); }
+
+}  // namespace
+
+bool ParseStoreSettings(std::string_view text, StoreSettings& settings, std::string& error) {
+  bool sound = true;
+  EachLine(text, [&](std::string_view raw, std::size_t number) {
+    std::string_view line = Trim(raw);
+    if (!sound || line.empty() || line[0] == '#') return;
+    std::size_t equals = line.find('=');
+    std::string key =
+        equals == std::string_view::npos ? "" : DosUpper(Trim(line.substr(0, equals)));
+    std::string value(equals == std::string_view::npos ? "" : Trim(line.substr(equals + 1)));
+    auto names = [&] {
+      std::vector<std::string> list;
+      for (const std::string& name : Split(value, ',')) {
+        if (!Trim(name).empty()) list.emplace_back(Trim(name));
+      }
+      return list;
+    };
+    if (key == "DOMAIN") {
+      settings.domain = value;
+    } else if (key == "USERS") {
+      settings.users = value;
+    } else if (key == "SECRET") {
+      settings.secret = value;
+    } else if (key == "MAIL") {
+      settings.mail = value;
+    } else if (key == "LAYOUT" && (SameDosName(value, "maildir++") || SameDosName(value, "fs"))) {
+      settings.fs_layout = SameDosName(value, "fs");
+    } else if (key == "SENT" && !names().empty()) {
+      settings.sent = names();
+    } else if (key == "TRASH" && !names().empty()) {
+      settings.trash = names();
+    } else if (key == "POSTMASTER" && !value.empty()) {
+      settings.postmaster = value;
+    } else if (key == "DELIVER") {
+      settings.deliver.clear();
+      for (const std::string& word : Split(value, ' ')) {
+        if (!word.empty()) settings.deliver.push_back(word);
+      }
+    } else {
+      sound = false;
+      error = "line " + std::to_string(number) + ": " +
+              (key.empty() ? "not a setting" : "cannot take \"" + std::string(line) + "\"");
+    }
+  });
+  if (sound && (settings.domain.empty() || settings.users.empty() || settings.secret.empty() ||
+                settings.mail.empty())) {
+    error = settings.domain.empty() ? "no domain set" : "a setting without its value";
+    sound = false;
+  }
+  return sound;
+}
+
+std::vector<User> ParseUserDirectory(std::string_view text, std::string_view domain,
+                                     std::vector<std::string>& problems) {
+  std::vector<User> users;
+  std::unordered_set<std::string> logins;
+  EachLine(text, [&](std::string_view raw, std::size_t number) {
+    std::string_view line = raw;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (Trim(line).empty() || line[0] == '#') return;
+    std::vector<std::string> fields = Split(line, ':');
+    fields.resize(std::max<std::size_t>(fields.size(), 6));
+    User user;
+    user.login = fields[0];
+    std::size_t at = user.login.find('@');
+    user.name = user.login.substr(0, at);
+    auto trouble = [&](const std::string& what) {
+      problems.push_back("line " + std::to_string(number) + ": " + what);
+    };
+    if (user.name.empty()) return trouble("no login");
+    if (at != std::string::npos && !SameDosName(user.login.substr(at + 1), domain)) return;
+    if ((!fields[2].empty() && !Number(fields[2], user.uid)) ||
+        (!fields[3].empty() && !Number(fields[3], user.gid))) {
+      return trouble("the uid or gid of " + user.login + " is no number");
+    }
+    if (!logins.insert(DosUpper(user.name)).second) {
+      return trouble(user.login + " is given twice");
+    }
+    user.full_name = Trim(std::string_view(fields[4]).substr(0, fields[4].find(',')));
+    user.home = fields[5];
+    users.push_back(std::move(user));
+  });
+  return users;
+}
+
+void AssignListedNames(std::vector<User>& users) {
+  std::vector<std::string> full(users.size());
+  std::unordered_map<std::string, int> keys;
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    std::string bytes;
+    bool whole = Utf8ToCp437(users[i].full_name, bytes) && !bytes.empty() && bytes.size() <= 50;
+    for (unsigned char c : bytes) whole = whole && c >= 32 && c != 127;
+    if (whole) full[i] = bytes, ++keys[ColumnKey(bytes)];
+    ++keys[ColumnKey(users[i].name)];
+  }
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    // The login itself counts once among the keys when the full name
+    // shares it, as "bob" listed as "Bob".
+    int own = ColumnKey(full[i]) == ColumnKey(users[i].name) ? 2 : 1;
+    bool listed_in_full = !full[i].empty() && keys[ColumnKey(full[i])] == own;
+    users[i].listed = listed_in_full ? full[i] : users[i].name;
+  }
+}
+
+Found FindRecipient(const std::vector<User>& users, std::string_view name,
+                    const std::string& postmaster, std::size_t& index) {
+  name = Trim(name);
+  std::string wanted = SameDosName(name, "Administrator") ? postmaster : std::string(name);
+  auto pass = [&](auto&& matches) {
+    int found = 0;
+    for (std::size_t i = 0; i < users.size(); ++i) {
+      if (matches(users[i])) ++found, index = i;
+    }
+    return found == 0 ? Found::kNone : found == 1 ? Found::kOne : Found::kSeveral;
+  };
+  Found found = pass([&](const User& user) { return SameDosName(user.listed, wanted); });
+  if (found == Found::kNone) {
+    found = pass([&](const User& user) {
+      return SameDosName(user.login, wanted) || SameDosName(user.name, wanted);
+    });
+  }
+  if (found == Found::kNone) {
+    found = pass([&](const User& user) {
+      std::string bytes;
+      Utf8ToCp437(user.full_name, bytes);
+      return !bytes.empty() && SameDosName(bytes, wanted);
+    });
+  }
+  return found;
+}
+
+std::string MailDirectoryOf(const StoreSettings& settings, const User& user) {
+  std::string path;
+  const std::string& mail = settings.mail;
+  for (std::size_t i = 0; i < mail.size(); ++i) {
+    if (mail[i] != '%' || i + 1 == mail.size()) {
+      path += mail[i];
+      continue;
+    }
+    switch (mail[++i]) {
+      case 'n':
+        path += user.name;
+        break;
+      case 'u':
+        path += user.login;
+        break;
+      case 'd':
+        path += settings.domain;
+        break;
+      case 'h':
+        path += user.home;
+        break;
+      default:
+        path += '%', path += mail[i];
+    }
+  }
+  return path;
+}
+
+bool Utf8ToCp437(std::string_view text, std::string& bytes) {
+  std::u16string wide;
+  bool whole = true;
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    int extra = lead < 0x80         ? 0
+                : (lead >> 5) == 6  ? 1
+                : (lead >> 4) == 14 ? 2
+                : (lead >> 3) == 30 ? 3
+                                    : -1;
+    char32_t code = extra == 0   ? lead
+                    : extra == 1 ? lead & 0x1f
+                    : extra == 2 ? lead & 0x0f
+                                 : lead & 0x07;
+    bool sound = extra >= 0 && i + extra < text.size();
+    for (int k = 1; sound && k <= extra; ++k) {
+      unsigned char next = static_cast<unsigned char>(text[i + k]);
+      sound = (next >> 6) == 2;
+      code = code << 6 | (next & 0x3f);
+    }
+    if (!sound || code > 0xffff) {
+      whole = false;
+      wide += u'?';
+      i += sound ? extra + 1 : 1;
+      continue;
+    }
+    wide += static_cast<char16_t>(code);
+    i += extra + 1;
+  }
+  bytes.clear();
+  return Utf16ToCp437(wide, bytes) && whole;
+}
+
+}  // namespace korvel::tools
