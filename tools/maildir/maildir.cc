@@ -238,8 +238,10 @@ bool MaildirWalk::Count(const std::string& folder, const std::time_t* old_before
       return false;
     }
     int fd = dirfd(dir.get());
-    errno = 0;
-    while (dirent* entry = readdir(dir.get())) {
+    for (;;) {
+      errno = 0;  // readdir tells its end from a failure only by errno
+      dirent* entry = readdir(dir.get());
+      if (entry == nullptr) break;
       const char* name = entry->d_name;
       if (name[0] == '.') continue;  // "." and "..", and hidden files by the Maildir rules
       unsigned char type = entry->d_type;
@@ -275,7 +277,6 @@ bool MaildirWalk::Count(const std::string& folder, const std::time_t* old_before
       ++count.messages;
       count.bytes = Add(count.bytes, size);
       if (old_before != nullptr && info.st_mtime < *old_before) ++count.old;
-      errno = 0;
     }
     if (errno != 0) {
       problems.push_back(Reason(path, errno));

@@ -1,0 +1,354 @@
+"""The Maildir programs on stores made on the disk: what they list, what
+they deliver, and what they do with a store that is not as it should be."""
+
+import email
+import email.policy
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from maildir_support import (DAY, Scratch, Store, postkeep, run_korvel, run_program,  # noqa: E402
+                             work_directory)
+
+USERS = [
+    "postmaster:{PLAIN}p:::Postmaster::",
+    "tam:{PLAIN}t:::Tam Oakhurst::",
+    "alexandra:{PLAIN}a:::Alexandra Featherstonehaugh-Smythe::",
+    "j1:{PLAIN}j:::John Smith::",
+    "j2:{PLAIN}j:::John Smith::",
+    "bob:{PLAIN}b:::::",
+]
+
+
+def rows(listing):
+    """The rows of a listing between its rule and its Subtotal, as
+    (name, numbers)."""
+    lines = listing.decode("cp437").split("\r\n")
+    start = next(i for i, line in enumerate(lines) if line.startswith("-----")) + 1
+    result = []
+    for line in lines[start:]:
+        if not line.strip():
+            continue
+        result.append((line[:20].strip(), [int(word) for word in line[20:].split()]))
+        if line.startswith("Subtotal"):
+            break
+    return result
+
+
+def parse(message_bytes):
+    return email.message_from_bytes(message_bytes, policy=email.policy.default)
+
+
+class Listings(unittest.TestCase):
+    def test_each_mailbox_is_listed_with_its_messages_over_all_folders(self):
+        with Scratch() as scratch:
+            store = Store(os.path.join(scratch, "store"), users=USERS)
+            store.message("tam", size=1000)
+            store.message("tam", size=2500, sized_name=False, where="new")
+            store.message("tam", "Sent", size=300)
+            store.message("tam", "Trash", size=400)
+            store.message("tam", "Archive.2024", size=50)
+            hidden = os.path.join(store.maildir("tam"), "cur", ".hidden")
+            open(hidden, "w").close()
+            store.message("alexandra", size=5000)
+            os.makedirs(os.path.join(store.maildir("bob"), ".notafolder"))
+            result = run_program("CHKSTAT", store, "MESSAGES/ALL")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stderr, b"")
+            self.assertTrue(result.stdout.startswith(
+                b"CHKSTAT 5.0  Mailbox statistics of post office example.org\r\n\r\n"
+                b"Mailbox Name         Messages      Not Shared         Shared      Total\r\n"))
+            self.assertEqual(rows(result.stdout), [
+                ("Postmaster", [0, 0, 0, 0]),
+                ("Tam Oakhurst", [5, 4250, 0, 4250]),
+                ("Alexandra Feathersto", [1, 5000, 0, 5000]),
+                ("j1", [0, 0, 0, 0]), ("j2", [0, 0, 0, 0]), ("bob", [0, 0, 0, 0]),
+                ("Subtotal", [6, 9250, 0, 9250])])
+            self.assertTrue(result.stdout.endswith(b"6 mailboxes listed\r\n"))
+
+    def test_old_messages_are_those_modified_before_the_days(self):
+        with Scratch() as scratch:
+            store = Store(os.path.join(scratch, "store"), users=USERS[:3],
+                          settings="sent = Sent Items, Sent\ntrash = Deleted Items\n")
+            store.message("tam", "Sent", size=100, days_old=11)
+            store.message("tam", "Sent", size=100, days_old=9)
+            store.message("tam", "Sent Items", size=100, days_old=30)  # the first name wins
+            store.message("tam", "Deleted Items", size=200, days_old=40)
+            store.message("tam", "Trash", size=200, days_old=40)  # not the Trash folder here
+            store.message("alexandra", "Sent", size=100, days_old=10.01)
+            store.message("alexandra", "Sent", size=100, days_old=9.99)
+            msglog = run_program("CHKSTAT", store, "MESSAGES/MSGLOG/DAYS/10")
+            trash = run_program("CHKSTAT", store, "MESSAGES/TRASHFOLD/DAYS/", "10")
+            self.assertEqual((msglog.returncode, trash.returncode), (0, 0))
+            self.assertIn(b"Message Log folders of post office example.org, messages older than "
+                          b"10 days\r\n", msglog.stdout)
+            self.assertEqual(rows(msglog.stdout), [
+                ("Postmaster", [0, 0, 0, 0]), ("Tam Oakhurst", [1, 0, 100, 1]),
+                ("Alexandra Feathersto", [2, 1, 200, 1]), ("Subtotal", [3, 1, 300, 2])])
+            self.assertEqual(rows(trash.stdout)[1], ("Tam Oakhurst", [1, 0, 200, 1]))
+            bad = run_program("CHKSTAT", store, "MESSAGES/MSGLOG/DAYS/ten")
+            self.assertEqual((bad.returncode, bad.stdout), (1, b""))
+            self.assertIn(b"unknown request", bad.stderr)
+
+    def test_export_writes_the_names_korvel_looks_up(self):
+        with Scratch() as scratch:
+            store = Store(os.path.join(scratch, "store"), users=USERS)
+            result = run_program("EXPORT", store, "@NAMES.TMP", "DIRECTORY/LL/LR", cwd=scratch)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(os.path.join(scratch, "NAMES.TMP"), "rb") as file:
+                names = [line[6:] for line in file.read().split(b"\r\n")
+                         if line.startswith(b"Name: ")]
+            self.assertEqual(names, [b"Postmaster", b"Tam Oakhurst",
+                                     b"Alexandra Featherstonehaugh-Smythe", b"j1", b"j2", b"bob"])
+
+
+class Refusals(unittest.TestCase):
+    def assertRefused(self, result, words):
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"", "no listing row")
+        self.assertIn(words, result.stderr)
+
+    def test_a_wrong_password_or_domain_lists_nothing(self):
+        with Scratch() as scratch:
+            store = Store(os.path.join(scratch, "store"), users=USERS)
+            for arguments in ({"password": "wrong"}, {"domain": "example.net"}):
+                for name in ("CHKSTAT", "EXPORT", "IMPORT"):
+                    result = run_program(name, store, "MESSAGES/ALL", **arguments)
+                    self.assertRefused(result, b"invalid post office name or password")
+
+    def test_a_secret_others_may_read_or_that_is_a_link_is_refused(self):
+        with Scratch() as scratch:
+            store = Store(os.path.join(scratch, "store"), users=USERS)
+            os.chmod(store.path("korvel-maildir.secret"), 0o640)
+            self.assertRefused(run_program("CHKSTAT", store, "MESSAGES/ALL"),
+                               b"may be read or changed by others")
+            os.chmod(store.path("korvel-maildir.secret"), 0o600)
+            os.rename(store.path("korvel-maildir.secret"), os.path.join(scratch, "elsewhere"))
+            os.symlink(os.path.join(scratch, "elsewhere"), store.path("korvel-maildir.secret"))
+            self.assertRefused(run_program("CHKSTAT", store, "MESSAGES/ALL"),
+                               b"missing or not an ordinary file")
+            with open(os.path.join(scratch, "elsewhere")) as file:
+                self.assertNotIn(b"xample", file.read().encode())
+
+    def test_no_store_or_no_user_directory_is_said_so(self):
+        with Scratch() as scratch:
+            store = Store(os.path.join(scratch, "store"), users=USERS)
+            os.remove(store.path("users"))
+            self.assertRefused(run_program("CHKSTAT", store, "MESSAGES/ALL"),
+                               b"the user directory cannot be read")
+            os.remove(store.path("korvel-maildir.conf"))
+            self.assertRefused(run_program("CHKSTAT", store, "MESSAGES/ALL"), b"no Maildir store")
+
+
+class BadStore(unittest.TestCase):
+    def test_a_broken_maildir_is_left_out_and_named(self):
+        with Scratch() as scratch:
+            store = Store(os.path.join(scratch, "store"), users=USERS[:3])
+            store.message("tam", size=100)
+            os.rmdir(store.path("tam", "Maildir", "tmp"))
+            os.makedirs(os.path.join(scratch, "outside", "Maildir", "cur"))
+            os.makedirs(os.path.join(scratch, "outside", "Maildir", "new"))
+            os.makedirs(os.path.join(scratch, "outside", "Maildir", "tmp"))
+            os.symlink(os.path.join(scratch, "outside"), store.path("alexandra"))
+            result = run_program("CHKSTAT", store, "MESSAGES/ALL")
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(rows(result.stdout), [("Postmaster", [0, 0, 0, 0]),
+                                                   ("Subtotal", [0, 0, 0, 0])])
+            self.assertIn(b"not a Maildir, it has no tmp/", result.stderr)
+            self.assertIn(b"a link that leaves the store", result.stderr)
+            self.assertIn(b"the mailbox of tam is left out of the listing", result.stderr)
+
+    def test_entries_that_are_no_messages_are_named_and_not_counted(self):
+        with Scratch() as scratch:
+            store = Store(os.path.join(scratch, "store"), users=USERS[1:2])
+            store.message("tam", size=100)
+            cur = os.path.join(store.maildir("tam"), "cur")
+            os.mkdir(os.path.join(cur, "a-directory"))
+            os.mkfifo(os.path.join(cur, "a-pipe"))
+            with open(os.path.join(scratch, "secret.txt"), "w") as file:
+                file.write("y" * 700)
+            os.symlink(os.path.join(scratch, "secret.txt"), os.path.join(cur, "a-link"))
+            os.symlink(store.message("tam", size=100, where="new"), os.path.join(cur, "inside"))
+            result = run_program("CHKSTAT", store, "MESSAGES/ALL")
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(rows(result.stdout)[0], ("Tam Oakhurst", [3, 300, 0, 300]), result.stderr)
+            for words in (b"a-directory: not a message file", b"a-pipe: not a message file",
+                          b"a-link: a link that leaves the store, not counted"):
+                self.assertIn(words, result.stderr)
+
+
+def message_file(*recipients, include=None, attachment=None, urgent=False):
+    lines = ["Message: ", "From: Veldrane"] + ["To: " + name for name in recipients]
+    if urgent:
+        lines.append("Priority: URGENT")
+    lines += ["Subject: Your mailbox size is 2107 KBytes.", "Contents:", "    first line"]
+    if include:
+        lines.append("Include: " + include)
+    if attachment:
+        lines.append("File item: " + attachment)
+    return "\r\n".join(lines) + "\r\n"
+
+
+class Delivery(unittest.TestCase):
+    def make(self, scratch, settings="", users=USERS):
+        store = Store(os.path.join(scratch, "store"), users=users, settings=settings)
+        for name, text in (("KV_USER.RPT", message_file("Tam Oakhurst", "bob", include="KORVEL.TXT",
+                                                        attachment="MAILBOX.RPT", urgent=True)),
+                           ("KORVEL.TXT", "Please tidy your mailbox.\r\nM\x81ller\r\n"),
+                           ("MAILBOX.RPT", "Alexandra Feathersto   2107000\r\n")):
+            with open(os.path.join(scratch, name), "w", newline="", encoding="latin-1") as file:
+                file.write(text)
+        return store
+
+    def test_each_recipient_gets_one_whole_message_in_new(self):
+        with Scratch() as scratch:
+            store = self.make(scratch)
+            store.maildir("tam")  # bob's Maildir does not exist yet: it is made
+            result = run_program("IMPORT", store, "@kv_user.rpt", cwd=scratch)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stdout,
+                             b"IMPORT 5.0: message from Veldrane delivered to 2 recipient(s)\r\n")
+            for login, name in (("tam", "Tam Oakhurst"), ("bob", "")):
+                [(file_name, data)] = store.delivered(login)
+                self.assertTrue(file_name.endswith(",S=%d" % len(data)), file_name)
+                self.assertEqual(os.listdir(store.path(login, "Maildir", "tmp")), [])
+                message = parse(data)
+                self.assertEqual(message["From"], "Veldrane <postmaster@example.org>")
+                self.assertEqual(message["To"].addresses[0].addr_spec, login + "@example.org")
+                self.assertEqual(message["To"].addresses[0].display_name, name)
+                self.assertEqual(message["Subject"], "Your mailbox size is 2107 KBytes.")
+                self.assertEqual(message["Importance"], "high")
+                self.assertIsNotNone(message["Date"])
+                self.assertIsNotNone(message["Message-ID"])
+                body = message.get_body(("plain",)).get_content()
+                self.assertEqual(body, "    first line\nPlease tidy your mailbox.\nMüller\n")
+                [attached] = list(message.iter_attachments())
+                self.assertEqual(attached.get_filename(), "MAILBOX.RPT")
+                self.assertEqual(attached.get_content(), "Alexandra Feathersto   2107000\n")
+            self.assertEqual(oct(os.stat(store.path("bob", "Maildir")).st_mode & 0o777), "0o700")
+
+    def test_an_unknown_or_ambiguous_recipient_gets_nothing_and_is_named(self):
+        with Scratch() as scratch:
+            store = self.make(scratch)
+            with open(os.path.join(scratch, "ADMIN.RPT"), "w", newline="") as file:
+                file.write(message_file("John Smith", "Nobody Here", "Administrator", "tam"))
+            result = run_program("IMPORT", store, "@ADMIN.RPT", cwd=scratch)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn(b'"John Smith" names more than one user', result.stderr)
+            self.assertIn(b'no user is named "Nobody Here"', result.stderr)
+            self.assertEqual(len(store.delivered("postmaster")), 1)
+            self.assertEqual(len(store.delivered("tam")), 1)
+            self.assertEqual(store.delivered("j1") + store.delivered("j2"), [])
+
+    def test_a_missing_include_or_a_broken_maildir_delivers_nothing(self):
+        with Scratch() as scratch:
+            store = self.make(scratch)
+            os.remove(os.path.join(scratch, "KORVEL.TXT"))
+            result = run_program("IMPORT", store, "@KV_USER.RPT", cwd=scratch)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn(b"the included file KORVEL.TXT cannot be read; nothing delivered",
+                          result.stderr)
+            self.assertEqual(store.delivered("tam") + store.delivered("bob"), [])
+        with Scratch() as scratch:
+            store = self.make(scratch)
+            os.makedirs(store.path("tam", "Maildir", "cur"))
+            result = run_program("IMPORT", store, "@KV_USER.RPT", cwd=scratch)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn(b"not delivered to tam:", result.stderr)
+            self.assertIn(b"not a Maildir", result.stderr)
+            self.assertEqual(sorted(os.listdir(store.path("tam", "Maildir"))), ["cur"])
+            self.assertEqual(len(store.delivered("bob")), 1)
+
+    def test_a_delivery_command_gets_the_message_on_its_input(self):
+        with Scratch() as scratch:
+            out = os.path.join(scratch, "out")
+            os.mkdir(out)
+            script = os.path.join(scratch, "deliver.sh")
+            with open(script, "w") as file:
+                file.write('#!/bin/sh\n[ "$1" = -d ] || exit 64\ncat > "%s/$2.eml"\n'
+                           '[ "$2" != bob ]\n' % out)
+            os.chmod(script, 0o755)
+            store = self.make(scratch, settings="deliver = %s -d %%u\n" % script)
+            result = run_program("IMPORT", store, "@KV_USER.RPT", cwd=scratch)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn(b"not delivered to bob: " + script.encode() + b" exited with status 1",
+                          result.stderr)
+            self.assertEqual(sorted(os.listdir(out)), ["bob.eml", "tam.eml"])
+            with open(os.path.join(out, "tam.eml"), "rb") as file:
+                self.assertEqual(parse(file.read())["To"].addresses[0].username, "tam")
+            self.assertEqual(store.delivered("tam"), [])
+
+    def test_a_full_disk_leaves_nothing_half_delivered(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to mount a small tmpfs")
+        with Scratch() as scratch:
+            store = self.make(scratch)
+            maildir = store.maildir("tam")
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", maildir], check=True)
+            try:
+                for part in ("tmp", "new", "cur"):
+                    os.mkdir(os.path.join(maildir, part))
+                with open(os.path.join(maildir, "cur", "filler"), "wb") as file:
+                    try:
+                        file.write(b"x" * 65536)
+                    except OSError:
+                        pass
+                with open(os.path.join(scratch, "KORVEL.TXT"), "w") as file:
+                    file.write("y" * 20000)
+                result = run_program("IMPORT", store, "@KV_USER.RPT", cwd=scratch)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"not delivered to tam", result.stderr)
+                self.assertIn(b"No space left on device", result.stderr)
+                self.assertEqual(os.listdir(os.path.join(maildir, "tmp")), [])
+                self.assertEqual(os.listdir(os.path.join(maildir, "new")), [])
+                self.assertEqual(len(store.delivered("bob")), 1)
+            finally:
+                subprocess.run(["umount", maildir], check=True)
+
+
+class ThroughKorvel(unittest.TestCase):
+    def test_korvel_warns_and_reports_on_a_store_named_in_capitals(self):
+        with Scratch() as scratch:
+            store = Store(os.path.join(scratch, "Mail", "Store"), users=USERS)
+            store.message("alexandra", size=2100000)
+            store.message("bob", "Trash", days_old=20)
+            store.message("tam", "Sent", days_old=20)
+            work = work_directory(scratch, postkeep("example.org", store.root,
+                                                    admins=("Tam Oakhurst", "bob", "", "")))
+            result = run_korvel(work, "/ALL", "/M", "/T", environment={"KORVEL_STATUS": "1"})
+            self.assertEqual(result.returncode, 0, result.stdout.decode("cp437"))
+            console = result.stdout.decode("cp437")
+            self.assertIn(" 1 users found to have an oversized mailbox", console)
+            self.assertNotIn("Not done as asked", console)
+            subjects = {login: [parse(data)["Subject"] for _, data in store.delivered(login)]
+                        for login in ("tam", "alexandra", "bob", "j1")}
+            self.assertEqual(subjects["alexandra"], [
+                "Your mailbox size is 2100 KBytes. The limit is 2000 KBytes."])
+            self.assertEqual(subjects["j1"], [])
+            for admin in ("tam", "bob"):
+                self.assertIn("1 user(s) are over limit of 2000 KBytes.", subjects[admin])
+                self.assertIn("1 user(s) have messages over 10 days in their Msg Log Folder.",
+                              subjects[admin])
+                self.assertIn("1 user(s) have messages over 10 days in their Trash Folder.",
+                              subjects[admin])
+            self.assertIn("1 msgs in your Message Log Folder older than 10 days.", subjects["tam"])
+            self.assertIn("1  old messages in your Trash Folder, 10 days is the limit.",
+                          subjects["bob"])
+
+    def test_a_wrong_password_makes_no_report_and_says_so(self):
+        with Scratch() as scratch:
+            store = Store(os.path.join(scratch, "store"), users=USERS)
+            store.message("alexandra", size=2100000)
+            work = work_directory(scratch, postkeep("example.org", store.root, password="WRONG"))
+            result = run_korvel(work, "/ALL", environment={"KORVEL_STATUS": "1"})
+            self.assertEqual(result.returncode, 69)
+            console = result.stdout.decode("cp437")
+            self.assertIn("No report was made for MailBox, an error occurred", console)
+            self.assertIn("Not done as asked: ", console)
+            self.assertEqual(store.delivered("alexandra"), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
