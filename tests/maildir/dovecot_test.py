@@ -1,0 +1,363 @@
+"""korvel on a real mail host: a Dovecot of its own, started on a loopback
+port in a scratch directory, its store filled and read over IMAP by
+Python's imaplib, and korvel /ALL /M /T run on that store through its
+bundled interpreter and the Maildir programs."""
+
+import email
+import email.policy
+import imaplib
+import os
+import pwd
+import grp
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from maildir_support import (DAY, Scratch, Store, postkeep, run_korvel, run_program,  # noqa: E402
+                             work_directory)
+
+DOVECOT = shutil.which("dovecot") or "/usr/sbin/dovecot"
+DOMAIN = "example.org"
+LIMIT_KB = 2000
+
+# login, full name: the two administrators, a user over the limit (whose
+# name is longer than the listing's column), one with old Sent mail, one
+# with old Trash, one with neither, and the postmaster.
+USERS = [
+    ("postmaster", "Postmaster"),
+    ("tam", "Tam Oakhurst"),
+    ("ines", "Ines Oakhurst"),
+    ("alexandra", "Alexandra Featherstonehaugh-Smythe"),
+    ("sam", "Sam Weller"),
+    ("bob", ""),
+    ("zoe", "Zoe Quiet"),
+]
+IMAP_PASSWORD = "imap-secret"
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Dovecot:
+    """A private Dovecot: its configuration, users file, log and state in
+    `directory`, listening on 127.0.0.1 only, stopped by stop()."""
+
+    def __init__(self, directory, store_root):
+        self.directory = directory
+        self.port = free_port()
+        self.root = os.geteuid() == 0
+        os.makedirs(os.path.join(directory, "log"))
+        users = []
+        for number, (login, name) in enumerate(USERS):
+            home = os.path.join(store_root, login)
+            os.makedirs(home, exist_ok=True)
+            if self.root:
+                uid = gid = 5000 + number
+                os.chown(home, uid, gid)
+                users.append("%s:{PLAIN}%s:%d:%d:%s:%s::" % (login, IMAP_PASSWORD, uid, gid, name,
+                                                           home))
+            else:
+                users.append("%s:{PLAIN}%s:::%s:%s::" % (login, IMAP_PASSWORD, name, home))
+        self.users_file = os.path.join(directory, "users")
+        with open(self.users_file, "w") as file:
+            file.write("\n".join(users) + "\n")
+        config = [
+            "protocols = imap", "listen = 127.0.0.1", "ssl = no",
+            "base_dir = %s/run" % directory, "state_dir = %s/state" % directory,
+            "log_path = %s/log/dovecot.log" % directory,
+            "mail_location = maildir:~/Maildir",
+            "passdb {", "  driver = passwd-file",
+            "  args = scheme=PLAIN username_format=%%u %s" % self.users_file, "}",
+            "userdb {", "  driver = passwd-file",
+            "  args = username_format=%%u %s" % self.users_file, "}",
+            "service imap-login {", "  chroot =",
+            "  inet_listener imap {", "    address = 127.0.0.1", "    port = %d" % self.port, "  }",
+            "  inet_listener imaps {", "    port = 0", "  }", "}",
+        ]
+        if self.root:
+            config.append("first_valid_uid = 1000")
+        else:
+            user = pwd.getpwuid(os.geteuid()).pw_name
+            group = grp.getgrgid(os.getegid()).gr_name
+            config += ["default_internal_user = " + user, "default_internal_group = " + group,
+                       "default_login_user = " + user, "service anvil {", "  chroot =", "}"]
+        self.config = os.path.join(directory, "dovecot.conf")
+        with open(self.config, "w") as file:
+            file.write("\n".join(config) + "\n")
+        self.process = subprocess.Popen([DOVECOT, "-F", "-c", self.config],
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        deadline = time.time() + 20
+        while True:
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=2) as connection:
+                    greeting = connection.recv(200)
+                if b"Dovecot" in greeting and greeting.startswith(b"* OK"):
+                    return
+            except OSError:
+                pass
+            if self.process.poll() is not None or time.time() > deadline:
+                output = self.process.stdout.read().decode(errors="replace")
+                self.stop()
+                raise RuntimeError("Dovecot did not start: " + output + self.log())
+            time.sleep(0.02)
+
+    def log(self):
+        try:
+            with open(os.path.join(self.directory, "log", "dovecot.log")) as file:
+                return file.read()
+        except OSError:
+            return ""
+
+    def login(self, login):
+        session = imaplib.IMAP4("127.0.0.1", self.port)
+        session.login(login, IMAP_PASSWORD)
+        return session
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process.stdout.close()
+
+
+def imap_date(days_old):
+    return imaplib.Time2Internaldate(time.time() - days_old * DAY)
+
+
+def sample(login, subject, size=0):
+    body = "x" * max(0, size - 200)
+    lines = [body[i:i + 76] for i in range(0, len(body), 76)]
+    return ("From: friend@example.net\r\nTo: %s@%s\r\nSubject: %s\r\n\r\nHello.\r\n%s\r\n"
+            % (login, DOMAIN, subject, "\r\n".join(lines))).encode()
+
+
+def fetch_all(session, mailbox="INBOX"):
+    """Every message of the mailbox as (flags, size, parsed message, raw)."""
+    status, data = session.select('"%s"' % mailbox)
+    assert status == "OK", (mailbox, data)
+    status, data = session.fetch("1:*", "(FLAGS RFC822.SIZE BODY.PEEK[])") \
+        if int(data[0]) else ("OK", [])
+    assert status == "OK", data
+    messages = []
+    for item in data:
+        if not isinstance(item, tuple):
+            continue
+        head, raw = item
+        flags = re.search(rb"FLAGS \(([^)]*)\)", head).group(1).decode().split()
+        size = int(re.search(rb"RFC822.SIZE (\d+)", head).group(1))
+        messages.append((flags, size, email.message_from_bytes(raw, policy=email.policy.default),
+                         raw))
+    return messages
+
+
+def from_korvel(messages):
+    return [entry for entry in messages
+            if entry[2]["From"].addresses[0].addr_spec == "postmaster@" + DOMAIN]
+
+
+class KorvelOnDovecot(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.exists(DOVECOT):
+            if os.environ.get("KORVEL_REQUIRE_DOVECOT"):
+                raise RuntimeError("dovecot is not installed")
+            raise unittest.SkipTest("dovecot-imapd is not installed")
+        cls.scratch_context = Scratch()
+        cls.scratch = cls.scratch_context.__enter__()
+        cls.store_root = os.path.join(cls.scratch, "store")
+        os.makedirs(cls.store_root)
+        cls.server = Dovecot(os.path.join(cls.scratch, "dovecot"), cls.store_root)
+        # korvel's store settings read Dovecot's own users file.
+        cls.store = Store(cls.store_root, DOMAIN, settings="users = %s\n" % cls.server.users_file)
+        cls.fill()
+        cls.work = work_directory(cls.scratch, postkeep(DOMAIN, cls.store_root, limit=LIMIT_KB,
+                                                        admins=("Tam Oakhurst", "ines", "", "")))
+
+    @classmethod
+    def tearDownClass(cls):
+        if hasattr(cls, "server"):
+            cls.server.stop()
+        if hasattr(cls, "scratch_context"):
+            cls.scratch_context.__exit__(None, None, None)
+
+    @classmethod
+    def fill(cls):
+        """Through the server: Sent and Trash for everyone, old mail dated by
+        APPEND's internal date, a large mailbox for alexandra."""
+        plan = {
+            "alexandra": [("INBOX", 0, 1_100_000), ("INBOX", 1, 1_000_000), ("Sent", 1, 2000)],
+            "sam": [("Sent", 30, 3000), ("Sent", 45, 3000), ("Sent", 2, 3000), ("INBOX", 0, 5000)],
+            "bob": [("Trash", 20, 1500), ("Trash", 1, 1500), ("INBOX", 40, 1500)],
+            "zoe": [("INBOX", 50, 4000), ("Sent", 5, 1000), ("Trash", 3, 1000)],
+            "tam": [("INBOX", 0, 1000)],
+            "ines": [("INBOX", 0, 1000)],
+            "postmaster": [],
+        }
+        cls.filled = {}
+        for login, messages in plan.items():
+            session = cls.server.login(login)
+            for folder in ("Sent", "Trash"):
+                session.create(folder)
+            for number, (folder, days_old, size) in enumerate(messages):
+                status, _ = session.append(folder, "(\\Seen)", imap_date(days_old),
+                                           sample(login, "mail %d" % number, size))
+                assert status == "OK"
+            session.logout()
+            cls.filled[login] = len(messages)
+
+    def run_checks(self):
+        result = run_korvel(self.work, "/ALL", "/M", "/T",
+                            environment={"KORVEL_STATUS": "1", "KORVEL_SUMMARY": "stderr"})
+        console = result.stdout.decode("cp437")
+        self.assertEqual(result.returncode, 0, console + result.stderr.decode())
+        self.assertNotIn("Not done as asked", console)
+        return console
+
+    def inbox(self, login):
+        session = self.server.login(login)
+        try:
+            return fetch_all(session)
+        finally:
+            session.logout()
+
+    def test_a_run_warns_exactly_the_users_it_should_and_reports_to_each_administrator(self):
+        before = {login: len(self.inbox(login)) for login, _ in USERS}
+        console = self.run_checks()
+        self.assertIn(" 1 users found to have an oversized mailbox", console)
+        with open(os.path.join(self.work, "MESSAGE.TMP"), "rb") as file:
+            self.assertIn(b"Alexandra Feathersto", file.read())
+
+        warned = {}
+        for login, _ in USERS:
+            messages = self.inbox(login)
+            self.assertEqual(len(messages), before[login] + len(from_korvel(messages[before[login]:])))
+            for flags, size, message, raw in from_korvel(messages[before[login]:]):
+                # As delivered: new, not yet seen, its size the one Dovecot gives.
+                self.assertNotIn("\\Seen", flags)
+                self.assertEqual(size, len(raw))
+                warned.setdefault(login, []).append(message)
+        subjects = {login: sorted(str(m["Subject"]) for m in messages)
+                    for login, messages in warned.items()}
+        self.assertEqual(len(subjects["alexandra"]), 1)
+        self.assertRegex(subjects["alexandra"][0],
+                         r"^Your mailbox size is 2\d\d\d KBytes\. The limit is 2000 KBytes\.$")
+        self.assertEqual(subjects["sam"],
+                         ["2 msgs in your Message Log Folder older than 10 days."])
+        self.assertEqual(subjects["bob"],
+                         ["1  old messages in your Trash Folder, 10 days is the limit."])
+        for quiet in ("zoe", "postmaster"):
+            self.assertNotIn(quiet, warned)
+        for login in ("alexandra", "sam", "bob"):
+            [message] = warned[login]
+            self.assertEqual(message["Importance"], "high")
+            text = message.get_body(("plain",)).get_content()
+            self.assertIn({"alexandra": "mailbox is over the size limit", "sam": "Sent folder",
+                           "bob": "Your Trash"}[login], text)
+        self.assertEqual(warned["alexandra"][0]["To"].addresses[0].display_name,
+                         "Alexandra Featherstonehaugh-Smythe")
+
+        for admin in ("tam", "ines"):
+            reports = {str(m["Subject"]): m for m in warned[admin]}
+            self.assertEqual(sorted(reports), [
+                "1 user(s) are over limit of 2000 KBytes.",
+                "1 user(s) have messages over 10 days in their Msg Log Folder.",
+                "1 user(s) have messages over 10 days in their Trash Folder."])
+            attached = {}
+            for message in reports.values():
+                [part] = list(message.iter_attachments())
+                attached[part.get_filename()] = part.get_content()
+            self.assertEqual(sorted(attached), ["MAILBOX.RPT", "MSGLOG.RPT", "TRASHLOG.RPT"])
+            self.assertIn("Alexandra Feathersto", attached["MAILBOX.RPT"])
+            self.assertRegex(attached["MSGLOG.RPT"], r"Sam Weller +2\n")
+            self.assertRegex(attached["TRASHLOG.RPT"], r"bob +1\n")
+
+    def test_the_listings_agree_with_what_dovecot_counts(self):
+        result = run_program("CHKSTAT", self.store, "MESSAGES/ALL")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        listing = result.stdout.decode("cp437")
+        counts = {line[:20].strip(): int(line[21:29]) for line in listing.split("\r\n")
+                  if line[21:29].strip().isdigit()}
+        for login, name in USERS:
+            session = self.server.login(login)
+            total = 0
+            for folder in ("INBOX", "Sent", "Trash"):
+                status, data = session.status(folder, "(MESSAGES)")
+                total += int(re.search(rb"MESSAGES (\d+)", data[0]).group(1))
+            session.logout()
+            listed = name if name and login != "bob" else login
+            self.assertEqual(counts[listed[:20]], total, login)
+
+    def test_runs_again_deliver_again_and_the_store_stays_sound_while_served(self):
+        first = {login: len(self.inbox(login)) for login, _ in USERS}
+        self.run_checks()
+        second = {login: len(self.inbox(login)) for login, _ in USERS}
+        # While a client appends to zoe's INBOX and another reads it, a run
+        # delivers into the same store.
+        appended = []
+        stop = threading.Event()
+
+        def append():
+            session = self.server.login("zoe")
+            for number in range(40):
+                status, _ = session.append("INBOX", None, None,
+                                           sample("zoe", "busy %d" % number, 800))
+                if status == "OK":
+                    appended.append(number)
+            session.logout()
+
+        def read():
+            session = self.server.login("zoe")
+            session.select("INBOX")
+            while not stop.is_set():
+                session.noop()
+                session.fetch("1:*", "(FLAGS RFC822.SIZE)")
+            session.logout()
+
+        writer, reader = threading.Thread(target=append), threading.Thread(target=read)
+        writer.start()
+        reader.start()
+        self.run_checks()
+        writer.join()
+        stop.set()
+        reader.join()
+        third = {login: len(self.inbox(login)) for login, _ in USERS}
+        for login, _ in USERS:
+            gained = second[login] - first[login]
+            expected = third[login] - second[login] - (len(appended) if login == "zoe" else 0)
+            self.assertEqual(expected, gained, login)
+        self.assertEqual(len(appended), 40)
+        self.assertGreater(second["alexandra"], first["alexandra"])
+
+        # Dovecot lists and fetches every message, old and delivered.
+        for login, _ in USERS:
+            session = self.server.login(login)
+            status, folders = session.list()
+            self.assertEqual(status, "OK")
+            names = sorted(re.search(rb'"([^"]+)"$|(\S+)$', line).group(0).strip(b'"').decode()
+                           for line in folders)
+            self.assertEqual(names, ["INBOX", "Sent", "Trash"], login)
+            for folder in names:
+                for flags, size, message, raw in fetch_all(session, folder):
+                    self.assertEqual(size, len(raw), (login, folder))
+                    self.assertIsNotNone(message["Subject"])
+            session.logout()
+        log = self.server.log()
+        for word in ("Error", "Panic", "Fatal", "Corrupted"):
+            self.assertNotIn(word, log)
+
+
+if __name__ == "__main__":
+    unittest.main()
