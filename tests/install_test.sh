@@ -19,7 +19,10 @@ prefix="$scratch/root/opt/korvel"
 for file in bin/korvel bin/korvel-cmd libexec/korvel/postoffice/CHKSTAT.EXE \
     libexec/korvel/postoffice/EXPORT.EXE libexec/korvel/postoffice/IMPORT.EXE \
     share/korvel/example/POSTKEEP.INI share/korvel/example/CCDATA/POSTOFF.DAT \
-    share/man/man1/korvel.1.gz share/man/man1/korvel-cmd.1.gz \
+    share/man/man1/korvel.1.gz share/man/man1/korvel-cmd.1.gz share/man/man8/korvel-maildir.8.gz \
+    libexec/korvel/maildir/CHKSTAT.EXE libexec/korvel/maildir/EXPORT.EXE \
+    libexec/korvel/maildir/IMPORT.EXE libexec/korvel/maildir/korvel-maildir-secret \
+    share/korvel/example-maildir/POSTKEEP.INI share/korvel/example-maildir/make_store.sh \
     share/doc/korvel/copyright share/doc/korvel/changelog.gz; do
   [ -e "$prefix/$file" ] || fail "$file was not installed"
 done
@@ -50,8 +53,20 @@ for name in cron closed bare; do
   done
 done
 
-for page in korvel korvel-cmd; do
-  warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || fail "$page(1): $warnings"
+for page in man1/korvel.1 man1/korvel-cmd.1 man8/korvel-maildir.8; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/$page.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "$page: $warnings"
 done
+
+# The installed Maildir example, made and checked by the installed programs
+# alone, as its manual page says.
+cp -r "$prefix/share/korvel/example-maildir" "$scratch/maildir"
+(cd "$scratch/maildir" && PATH="$prefix/libexec/korvel/maildir:/usr/bin:/bin" sh make_store.sh &&
+  env -i HOME="$scratch" PATH="$prefix/libexec/korvel/maildir:/usr/bin:/bin" KORVEL_STATUS=1 \
+    "$prefix/bin/korvel" /ALL /M /T </dev/null >"$scratch/maildir.out" 2>&1) ||
+  fail "the Maildir example's run failed: $(cat "$scratch/maildir.out")"
+grep -q " 1 users found to have an oversized mailbox" "$scratch/maildir.out" ||
+  fail "the Maildir example found no oversized mailbox"
+ls "$scratch/maildir/store/alexandra/Maildir/new/"* >/dev/null 2>&1 ||
+  fail "the Maildir example delivered nothing into a Maildir"
 echo "install test: installed korvel runs from cron as from the build tree"
