@@ -60,4 +60,26 @@ for n in $sizes; do
   fi
 done
 
+# The Maildir CHKSTAT alone over generated stores (MAILDIR_SIZES, unless
+# set the sizes above): each request's wall time, CPU, peak memory and
+# time per mailbox, the store freshly made and so in the page cache.
+if [ -x "$build/maildir/CHKSTAT.EXE" ]; then
+  for n in ${MAILDIR_SIZES:-$sizes}; do
+    store=$scratch/maildir-$n
+    python3 "$top/bench/make_maildir_store.py" "$n" "$store" "$build/maildir/korvel-maildir-secret"
+    for request in MESSAGES/ALL MESSAGES/MSGLOG/DAYS/30 MESSAGES/TRASHFOLD/DAYS/30; do
+      result=$(cd "$scratch" && "$measure" "$build/maildir/CHKSTAT.EXE" BENCH.EXAMPLE BENCH \
+        "$store" "$request")
+      listed=$(grep -c "^Bench User" "$scratch/measure.out" || true)
+      [ "$listed" -eq "$n" ] || { echo "CHKSTAT listed $listed of $n mailboxes" >&2; exit 1; }
+      echo "$result" | awk -v label="Maildir CHKSTAT $n $request" -v n="$n" '{
+        for (i = 1; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
+        printf "%-48s wall %7.2f s  CPU %6.2f s  peak %6d KB  wall/mailbox %6.2f us\n",
+          label, f["wall_s"], f["own_cpu_s"], f["peak_kb"], 1e6 * f["wall_s"] / n
+      }'
+    done
+    rm -rf "$store"
+  done
+fi
+
 (cd "$scratch" && "$build/micro_bench" --benchmark_min_time=0.5)

@@ -1,0 +1,127 @@
+// The Maildir programs' readers and writers over any text:
+// - a passwd-file: every user listed under a name that korvel can carry
+//   back finds that user again, and no two listed names share the
+//   listing's 20 columns;
+// - a message file turned into a mail: the header is the fixed set of
+//   lines, whatever the names and subject hold; no line passes 998
+//   characters; no CR; a multipart message's boundary stands nowhere in
+//   its text.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "maildir/mail_message.h"
+#include "maildir/store.h"
+#include "platform/dos_names.h"
+
+using namespace korvel;
+using namespace korvel::tools;
+using korvel::fuzz::Require;
+
+namespace {
+
+void UserDirectoryInvariants(std::string_view text) {
+  std::vector<std::string> problems;
+  std::vector<User> users = ParseUserDirectory(text, "example.org", problems);
+  AssignListedNames(users);
+  std::set<std::string> columns;
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    const std::string& listed = users[i].listed;
+    Require(!listed.empty(), "a user is listed under no name", users[i].login);
+    for (unsigned char c : listed) {
+      if (listed != users[i].name) Require(c >= 32 && c != 127, "a listed name holds a control");
+    }
+    std::string column = listed.substr(0, 20);
+    while (!column.empty() && (column.back() == ' ' || column.back() == '\t')) column.pop_back();
+    while (!column.empty() && (column.front() == ' ' || column.front() == '\t')) column.erase(0, 1);
+    if (listed != users[i].name) {
+      Require(listed.size() <= 50, "a listed full name is longer than korvel carries", listed);
+      Require(columns.insert(DosUpper(column)).second,
+              "two listed names share the listing's columns", listed);
+      std::size_t index = 0;
+      Found found = FindRecipient(users, listed, "postmaster", index);
+      Require(SameDosName(listed, "Administrator") || (found == Found::kOne && index == i),
+              "a listed full name does not find its user again", listed);
+    }
+  }
+}
+
+void MailInvariants(std::string_view text) {
+  std::vector<std::string> fields;
+  for (std::size_t at; (at = text.find('\0')) != std::string_view::npos;) {
+    fields.emplace_back(text.substr(0, at));
+    text.remove_prefix(at + 1);
+  }
+  fields.emplace_back(text);
+  fields.resize(std::max<std::size_t>(fields.size(), 5));
+  MessageFile message;
+  if (!ParseMessageFile("Message:\r\n" + fields[0], message)) return;
+  Mail mail;
+  mail.from = {TextToUtf8(message.from), "postmaster@example.org"};
+  mail.to = {TextToUtf8(fields[1]), "user@example.org"};
+  mail.subject = TextToUtf8(message.subject);
+  for (const MessageFile::Piece& piece : message.pieces) {
+    mail.text += TextToUtf8(piece.include ? fields[2] : piece.text);
+  }
+  mail.attachment = message.attachment.empty() ? "" : fields[3].empty() ? "R.RPT" : fields[3];
+  mail.attached = TextToUtf8(fields[4]);
+  mail.urgent = message.urgent;
+  mail.message_id = "1.2.3.korvel@example.org";
+  std::string composed = ComposeMail(mail);
+  Require(composed.find('\r') == std::string::npos, "a CR in a stored message");
+  std::size_t end = composed.find("\n\n");
+  Require(end != std::string::npos, "no end of the header");
+  static const std::string_view kHeaders[] = {"Date: ",
+                                              "From: ",
+                                              "To: ",
+                                              "Subject: ",
+                                              "Message-ID: ",
+                                              "MIME-Version: ",
+                                              "Importance: ",
+                                              "X-Priority: ",
+                                              "X-Mailer: ",
+                                              "Content-Type: ",
+                                              "Content-Transfer-Encoding: ",
+                                              " "};
+  std::string_view header(composed.data(), end + 1);
+  int subjects = 0;
+  for (std::size_t start = 0, stop; (stop = header.find('\n', start)) != std::string_view::npos;
+       start = stop + 1) {
+    std::string_view line = header.substr(start, stop - start);
+    bool known = false;
+    for (std::string_view name : kHeaders) known = known || line.substr(0, name.size()) == name;
+    Require(known, "a header line of its own", line);
+    subjects += line.substr(0, 9) == "Subject: ";
+  }
+  Require(subjects == 1, "not one Subject");
+  for (std::size_t start = 0, stop; (stop = composed.find('\n', start)) != std::string::npos;
+       start = stop + 1) {
+    Require(stop - start <= 998, "a line longer than RFC 5322 allows");
+  }
+  if (!mail.attachment.empty()) {
+    std::size_t at = composed.find("boundary=\"");
+    Require(at != std::string::npos, "an attachment without a multipart");
+    std::string boundary = composed.substr(at + 10, composed.find('"', at + 10) - at - 10);
+    std::size_t delimiters = 0;
+    for (std::size_t from = 0; (from = composed.find("\n--" + boundary, from)) != std::string::npos;
+         ++from) {
+      ++delimiters;
+    }
+    Require(delimiters == 3, "the boundary stands inside a part", boundary);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (data[0] & 1) {
+    UserDirectoryInvariants(text);
+  } else {
+    MailInvariants(text);
+  }
+  return 0;
+}
