@@ -132,6 +132,15 @@ class Refusals(unittest.TestCase):
             with open(os.path.join(scratch, "elsewhere")) as file:
                 self.assertNotIn(b"xample", file.read().encode())
 
+    def test_settings_or_users_that_others_may_change_are_refused(self):
+        with Scratch() as scratch:
+            store = Store(os.path.join(scratch, "store"), users=USERS)
+            for name in ("korvel-maildir.conf", "users"):
+                os.chmod(store.path(name), 0o664)
+                self.assertRefused(run_program("IMPORT", store, "@X"), b"may be changed by others")
+                os.chmod(store.path(name), 0o644)
+            self.assertEqual(run_program("CHKSTAT", store, "MESSAGES/ALL").returncode, 0)
+
     def test_no_store_or_no_user_directory_is_said_so(self):
         with Scratch() as scratch:
             store = Store(os.path.join(scratch, "store"), users=USERS)
@@ -143,6 +152,25 @@ class Refusals(unittest.TestCase):
 
 
 class BadStore(unittest.TestCase):
+    def test_names_outside_the_maildir_rules_are_counted_and_named(self):
+        with Scratch() as scratch:
+            store = Store(os.path.join(scratch, "store"), users=USERS[1:2])
+            cur, new = (os.path.join(store.maildir("tam"), part) for part in ("cur", "new"))
+            for folder, name, size in ((cur, "1.M1P1.host,S=100:2,S", 100),
+                                       (cur, "2.M2P2.host,S=50", 50),
+                                       (new, "3.M3P3.host,S=70:2,", 70),
+                                       (new, "4.M4P4.host,S=abc", 30)):
+                with open(os.path.join(folder, name), "wb") as file:
+                    file.write(b"x" * size)
+            result = run_program("CHKSTAT", store, "MESSAGES/ALL")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(rows(result.stdout)[0], ("Tam Oakhurst", [4, 250, 0, 250]))
+            lines = result.stderr.decode().splitlines()
+            self.assertEqual(len(lines), 3, lines)
+            for name in ("2.M2P2.host,S=50:", "3.M3P3.host,S=70:2,:", "4.M4P4.host,S=abc:"):
+                self.assertTrue(any(name + " a name outside the Maildir rules, counted" in line
+                                    for line in lines), (name, lines))
+
     def test_a_broken_maildir_is_left_out_and_named(self):
         with Scratch() as scratch:
             store = Store(os.path.join(scratch, "store"), users=USERS[:3])
@@ -173,7 +201,8 @@ class BadStore(unittest.TestCase):
             os.symlink(store.message("tam", size=100, where="new"), os.path.join(cur, "inside"))
             result = run_program("CHKSTAT", store, "MESSAGES/ALL")
             self.assertEqual(result.returncode, 1)
-            self.assertEqual(rows(result.stdout)[0], ("Tam Oakhurst", [3, 300, 0, 300]), result.stderr)
+            self.assertEqual(rows(result.stdout)[0], ("Tam Oakhurst", [3, 300, 0, 300]),
+                             result.stderr)
             for words in (b"a-directory: not a message file", b"a-pipe: not a message file",
                           b"a-link: a link that leaves the store, not counted"):
                 self.assertIn(words, result.stderr)

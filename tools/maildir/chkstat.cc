@@ -8,8 +8,9 @@
 // Each user of the user directory is one mailbox, listed under its listed
 // name, in the order of the directory. A mailbox whose Maildir is broken
 // or cannot be read is left out of the listing and named on standard
-// error; the exit status is then 1, as it is when the listing could not be
-// written whole.
+// error; the exit status is then 1, as it is when something was not
+// counted or the listing could not be written whole. A message named
+// outside the Maildir rules is counted and named; it changes no status.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -63,10 +64,17 @@ int List(const Store& store, const std::string& request) {
     ages.emplace(office, in_trash, days);
   }
   bool troubled = store.troubled;
+  // One walk for all users whose mail lies below the same directory.
+  std::optional<MaildirWalk> walks;
+  std::string boundary;
   for (const User& user : store.users) {
-    MaildirWalk walk(store.BoundaryOf(user));
+    if (!walks || store.BoundaryOf(user) != boundary) {
+      boundary = store.BoundaryOf(user);
+      walks.emplace(boundary);
+    }
+    const MaildirWalk& walk = *walks;
     std::string maildir = store.MaildirOf(user), problem;
-    std::vector<std::string> problems;
+    std::vector<std::string> problems, notes;
     FolderCount count;
     bool sound = true;
     switch (walk.Check(maildir, problem)) {
@@ -79,15 +87,16 @@ int List(const Store& store, const std::string& request) {
       case MaildirWalk::State::kSound:
         if (all) {
           for (const std::string& folder : walk.Folders(maildir, store.settings.fs_layout)) {
-            sound = walk.Count(folder, nullptr, count, problems) && sound;
+            sound = walk.Count(folder, nullptr, count, problems, notes) && sound;
           }
         } else {
           std::string folder =
               walk.FindFolder(maildir, in_trash ? store.settings.trash : store.settings.sent,
                               store.settings.fs_layout);
-          if (!folder.empty()) sound = walk.Count(folder, &old_before, count, problems);
+          if (!folder.empty()) sound = walk.Count(folder, &old_before, count, problems, notes);
         }
     }
+    for (const std::string& line : notes) Complain("CHKSTAT", line);
     for (const std::string& line : problems) Complain("CHKSTAT", line);
     troubled = troubled || !problems.empty();
     if (!sound) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "platform/dos_names.h"
 
@@ -23,6 +24,14 @@ namespace {
 std::string Reason(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
 }
+
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+};
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
@@ -186,13 +195,32 @@ bool ReadWholeFile(const std::string& path, bool no_link, std::string& bytes,
   return true;
 }
 
-MaildirWalk::MaildirWalk(const std::string& boundary) : boundary_(RealPath(boundary)) {}
+MaildirWalk::MaildirWalk(const std::string& boundary)
+    : given_(boundary), boundary_(RealPath(boundary)) {}
 
 bool MaildirWalk::Inside(const std::string& path) const {
+  // Below the boundary as named, through no link and no "..": inside,
+  // without resolving the whole path.
+  if (path.size() > given_.size() && path.compare(0, given_.size(), given_) == 0 &&
+      path[given_.size()] == '/') {
+    bool plain = true;
+    for (std::size_t at = given_.size(); plain && at < path.size();) {
+      std::size_t next = path.find('/', at + 1);
+      if (next == std::string::npos) next = path.size();
+      std::string_view part(path.data() + at + 1, next - at - 1);
+      struct stat info;
+      plain = part != ".." && (part.empty() || part == "." ||
+                               (lstat(path.substr(0, next).c_str(), &info) == 0 &&
+                                !S_ISLNK(info.st_mode)));
+      at = next;
+    }
+    if (plain) return true;
+  }
   std::string real = RealPath(path);
   if (real.empty() || boundary_.empty()) return false;
-  return real == boundary_ || (real.compare(0, boundary_.size(), boundary_) == 0 &&
-                               (boundary_ == "/" || real[boundary_.size()] == '/'));
+  return real == boundary_ ||
+         (real.compare(0, boundary_.size(), boundary_) == 0 &&
+          (boundary_ == "/" || real[boundary_.size()] == '/'));
 }
 
 MaildirWalk::State MaildirWalk::Check(const std::string& maildir, std::string& problem) const {
@@ -228,7 +256,8 @@ MaildirWalk::State MaildirWalk::Check(const std::string& maildir, std::string& p
 }
 
 bool MaildirWalk::Count(const std::string& folder, const std::time_t* old_before,
-                        FolderCount& count, std::vector<std::string>& problems) const {
+                        FolderCount& count, std::vector<std::string>& problems,
+                        std::vector<std::string>& notes) const {
   for (const char* part : {"cur", "new"}) {
     std::string path = folder + "/" + part;
     Directory dir{opendir(path.c_str())};
@@ -270,6 +299,14 @@ bool MaildirWalk::Count(const std::string& folder, const std::time_t* old_before
       }
       long long size = 0;
       bool sized = SizeInName(name, size);
+      const char* info_part = std::strchr(name, ':');
+      bool in_new = part[0] == 'n';
+      if ((in_new ? info_part != nullptr
+                  : info_part == nullptr || (std::strncmp(info_part, ":2,", 3) != 0 &&
+                                             std::strncmp(info_part, ":1,", 3) != 0)) ||
+          (!sized && std::strstr(name, ",S=") != nullptr)) {
+        notes.push_back(path + "/" + name + ": a name outside the Maildir rules, counted");
+      }
       if ((!sized || old_before != nullptr) && !have_info && !look(AT_SYMLINK_NOFOLLOW)) {
         continue;  // gone since the directory was read
       }
@@ -294,7 +331,7 @@ std::vector<std::string> MaildirWalk::Folders(const std::string& maildir, bool f
     for (const std::string& parent : pending) {
       Directory dir{opendir(parent.c_str())};
       if (!dir) continue;
-      std::vector<std::string> names;
+      std::vector<std::string> found;
       while (dirent* entry = readdir(dir.get())) {
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
@@ -302,14 +339,18 @@ std::vector<std::string> MaildirWalk::Folders(const std::string& maildir, bool f
                       : name[0] != '.') {
           continue;
         }
-        names.push_back(name);
-      }
-      std::sort(names.begin(), names.end());
-      for (const std::string& name : names) {
         std::string path = parent + "/" + name;
-        if (!IsDirectory(path) || !Inside(path)) continue;
-        if (IsDirectory(path + "/cur") || IsDirectory(path + "/new")) folders.push_back(path);
+        // A directory read from a directory of the store is in the store;
+        // only a link (or a name the system does not type) needs looking at.
+        if (entry->d_type != DT_DIR && (!IsDirectory(path) || !Inside(path))) continue;
+        found.push_back(std::move(path));
+      }
+      std::sort(found.begin(), found.end());
+      for (std::string& path : found) {
         if (fs_layout) deeper.push_back(path);
+        // A directory without cur/ and new/ (a parent of folders) counts
+        // nothing: Count passes over what is missing.
+        folders.push_back(std::move(path));
       }
     }
     pending = std::move(deeper);
@@ -343,51 +384,48 @@ bool DeliverIntoMaildir(const std::string& maildir, const std::string& message, 
     for (const char* part : {"", "/tmp", "/new", "/cur"}) {
       if (!MakeDirectories(maildir + part, owner, problem)) return false;
     }
-    if (stat(maildir.c_str(), &info) != 0) {
-      problem = Reason(maildir, errno);
-      return false;
-    }
-  } else if (stat(maildir.c_str(), &info) != 0) {
+  }
+  // From here on through descriptors, never a name again: a Maildir's
+  // owner may swap tmp/ or new/ for a link while a delivery runs as root,
+  // and a delivery must not follow it.
+  Descriptor home{open(maildir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  Descriptor tmp{home.fd < 0 ? -1 : openat(home.fd, "tmp", kDirectoryFlags)};
+  Descriptor fresh{home.fd < 0 ? -1 : openat(home.fd, "new", kDirectoryFlags)};
+  if (home.fd < 0 || tmp.fd < 0 || fresh.fd < 0 || fstat(home.fd, &info) != 0) {
     problem = Reason(maildir, errno);
     return false;
   }
-  Owner file_owner{static_cast<long long>(info.st_uid), static_cast<long long>(info.st_gid)};
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = UniqueName(message.size());
-    std::string temporary = maildir + "/tmp/" + name, final_name = maildir + "/new/" + name;
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = openat(tmp.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
-      problem = Reason(temporary, errno);
+      problem = Reason(maildir + "/tmp/" + name, errno);
       return false;
     }
     bool written = WriteAll(fd, message) && fsync(fd) == 0;
     int error = errno;
-    if (written && geteuid() == 0 &&
-        fchown(fd, static_cast<uid_t>(file_owner.uid), static_cast<gid_t>(file_owner.gid)) != 0) {
+    if (written && geteuid() == 0 && fchown(fd, info.st_uid, info.st_gid) != 0) {
       written = false, error = errno;
     }
     if (close(fd) != 0 && written) written = false, error = errno;
     if (!written) {
-      unlink(temporary.c_str());
-      problem = Reason(temporary, error);
+      unlinkat(tmp.fd, name.c_str(), 0);
+      problem = Reason(maildir + "/tmp/" + name, error);
       return false;
     }
     // A link never replaces a message of that name; the temporary name
     // goes whatever happens.
-    int linked = link(temporary.c_str(), final_name.c_str());
+    int linked = linkat(tmp.fd, name.c_str(), fresh.fd, name.c_str(), 0);
     error = errno;
-    unlink(temporary.c_str());
+    unlinkat(tmp.fd, name.c_str(), 0);
     if (linked == 0) {
-      if (int dir = open((maildir + "/new").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-          dir >= 0) {
-        fsync(dir);
-        close(dir);
-      }
+      fsync(fresh.fd);
       return true;
     }
     if (error != EEXIST) {
-      problem = Reason(final_name, error);
+      problem = Reason(maildir + "/new/" + name, error);
       return false;
     }
   }

@@ -54,12 +54,16 @@ class MaildirWalk {
   // counted as old when `old_before` is given and the file was modified
   // before it. A message that disappears meanwhile (moved to cur/,
   // expunged) is not counted. False on a directory that cannot be read; an
-  // entry that is no message is passed over and named in `problems`.
+  // entry that is no message is passed over and named in `problems`. A
+  // message whose name is outside the Maildir rules (an info part in new/,
+  // none in cur/, an S= field that is no number) is counted, by its file
+  // where the name tells nothing, and named in `notes`.
   bool Count(const std::string& folder, const std::time_t* old_before, FolderCount& count,
-             std::vector<std::string>& problems) const;
+             std::vector<std::string>& problems, std::vector<std::string>& notes) const;
 
   // The Maildir's folders: the Maildir itself (the INBOX) first, then each
-  // directory of the layout that holds cur/ or new/.
+  // directory of the layout (a Maildir++ ".name", or, in the fs layout,
+  // any directory but cur, new and tmp, at any depth), sorted by name.
   std::vector<std::string> Folders(const std::string& maildir, bool fs_layout) const;
 
   // The folder of the first of `names` the Maildir holds, or "".
@@ -68,7 +72,8 @@ class MaildirWalk {
 
  private:
   bool Inside(const std::string& path) const;
-  std::string boundary_;
+  std::string given_;     // as named
+  std::string boundary_;  // as the system resolves it
 };
 
 // Who a delivered file and a made directory belong to when the program

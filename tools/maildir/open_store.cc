@@ -28,6 +28,22 @@ std::string Store::MaildirOf(const User& user) const {
   return settings.mail.rfind("%h", 0) == 0 ? path : FromRoot(path);
 }
 
+namespace {
+
+// A file that says what runs and where mail goes: only its owner may
+// change it, and its owner is this user or root. Else a user who could
+// write it would choose the command a root IMPORT runs.
+bool Trusted(const std::string& path, std::string& problem) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return true;  // the read says why
+  if ((info.st_mode & 0022) == 0 && (info.st_uid == geteuid() || info.st_uid == 0)) return true;
+  problem = path + ": may be changed by others; it must belong to this user or root, "
+                   "writable by its owner alone";
+  return false;
+}
+
+}  // namespace
+
 std::optional<Store> OpenStore(const std::string& program, int argc, char** argv) {
   if (argc < 4) {
     Complain(program, "usage: " + program + " domain password store ...");
@@ -42,6 +58,10 @@ std::optional<Store> OpenStore(const std::string& program, int argc, char** argv
   store.root = FindWithoutCase(root);
   std::string text, problem;
   std::string conf = store.root + "/" + std::string(kStoreSettingsFile);
+  if (!Trusted(conf, problem)) {
+    Complain(program, problem);
+    return std::nullopt;
+  }
   if (!ReadWholeFile(conf, false, text, problem)) {
     Complain(program, "no Maildir store at " + std::string(argv[3]) + " (" + problem + ")");
     return std::nullopt;
@@ -72,6 +92,10 @@ std::optional<Store> OpenStore(const std::string& program, int argc, char** argv
     return std::nullopt;
   }
   std::string users_path = store.FromRoot(store.settings.users);
+  if (!Trusted(users_path, problem)) {
+    Complain(program, problem);
+    return std::nullopt;
+  }
   if (!ReadWholeFile(users_path, false, text, problem)) {
     Complain(program, "the user directory cannot be read: " + problem);
     return std::nullopt;

@@ -7,6 +7,10 @@
 // domain (compared without regard to case); the password must match the
 // store's secret, whose file must be an ordinary file that no one but its
 // owner may read or write (mode 0600 or 0400); the user directory is read.
+// The settings file and the user directory (they name the command IMPORT
+// runs and where mail goes) must belong to this user or root and be
+// writable by their owner alone. The secret and both files must belong to
+// this user or root.
 // Any failure is said on standard error, prefixed by the program's name,
 // and gives nothing, so that the program writes no listing and exits 1.
 
