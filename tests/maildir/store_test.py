@@ -6,6 +6,7 @@ import email.policy
 import os
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -91,6 +92,27 @@ class Listings(unittest.TestCase):
             bad = run_program("CHKSTAT", store, "MESSAGES/MSGLOG/DAYS/ten")
             self.assertEqual((bad.returncode, bad.stdout), (1, b""))
             self.assertIn(b"unknown request", bad.stderr)
+
+    def test_the_fs_layout_and_maildirs_in_the_homes(self):
+        with Scratch() as scratch:
+            homes = os.path.join(scratch, "home")
+            store = Store(os.path.join(scratch, "store"), settings="layout = fs\nmail = %h/Mail\n",
+                          users=["tam:x:::Tam Oakhurst:%s/tam::" % homes])
+            mail = os.path.join(homes, "tam", "Mail")
+            for folder in ("", "Sent", "Archive/2024"):
+                for part in ("tmp", "new", "cur"):
+                    os.makedirs(os.path.join(mail, folder, part))
+            for folder, size, days in (("", 100, 0), ("Sent", 200, 30), ("Archive/2024", 400, 0)):
+                path = os.path.join(mail, folder, "cur", "1.M%dP1.h,S=%d:2,S" % (size, size))
+                with open(path, "wb") as file:
+                    file.write(b"x" * size)
+                os.utime(path, (time.time() - days * DAY,) * 2)
+            result = run_program("CHKSTAT", store, "MESSAGES/ALL")
+            self.assertEqual(rows(result.stdout)[0], ("Tam Oakhurst", [3, 700, 0, 700]),
+                             result.stderr)
+            result = run_program("CHKSTAT", store, "MESSAGES/MSGLOG/DAYS/10")
+            self.assertEqual(rows(result.stdout)[0], ("Tam Oakhurst", [1, 0, 200, 1]),
+                             result.stderr)
 
     def test_export_writes_the_names_korvel_looks_up(self):
         with Scratch() as scratch:
