@@ -62,11 +62,15 @@ done
 
 # The Maildir CHKSTAT alone over generated stores (MAILDIR_SIZES, unless
 # set the sizes above): each request's wall time, CPU, peak memory and
-# time per mailbox, the store freshly made and so in the page cache.
+# time per mailbox, the store in the page cache.
 if [ -x "$build/maildir/CHKSTAT.EXE" ]; then
   for n in ${MAILDIR_SIZES:-$sizes}; do
     store=$scratch/maildir-$n
     python3 "$top/bench/make_maildir_store.py" "$n" "$store" "$build/maildir/korvel-maildir-secret"
+    # Written back and walked once before the figures: what is measured is
+    # the walk, not the writing of a store just made.
+    sync
+    "$build/maildir/CHKSTAT.EXE" BENCH.EXAMPLE BENCH "$store" MESSAGES/ALL >/dev/null
     for request in MESSAGES/ALL MESSAGES/MSGLOG/DAYS/30 MESSAGES/TRASHFOLD/DAYS/30; do
       result=$(cd "$scratch" && "$measure" "$build/maildir/CHKSTAT.EXE" BENCH.EXAMPLE BENCH \
         "$store" "$request")
