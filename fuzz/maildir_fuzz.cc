@@ -38,6 +38,9 @@ void UserDirectoryInvariants(std::string_view text) {
     while (!column.empty() && (column.front() == ' ' || column.front() == '\t')) column.erase(0, 1);
     if (listed != users[i].name) {
       Require(listed.size() <= 50, "a listed full name is longer than korvel carries", listed);
+      Require(listed.find("Subtotal") == std::string::npos &&
+                  listed.find("Mailbox Name") == std::string::npos,
+              "a listed full name holds a listing's own words", listed);
       Require(columns.insert(DosUpper(column)).second,
               "two listed names share the listing's columns", listed);
       std::size_t index = 0;

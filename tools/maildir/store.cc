@@ -145,6 +145,9 @@ void AssignListedNames(std::vector<User>& users) {
     std::string bytes;
     bool whole = Utf8ToCp437(users[i].full_name, bytes) && !bytes.empty() && bytes.size() <= 50;
     for (unsigned char c : bytes) whole = whole && c >= 32 && c != 127;
+    // The words korvel's checks take for a listing's header and end.
+    whole = whole && bytes.find("Subtotal") == std::string::npos &&
+            bytes.find("Mailbox Name") == std::string::npos;
     if (whole) full[i] = bytes, ++keys[ColumnKey(bytes)];
     ++keys[ColumnKey(users[i].name)];
   }

@@ -74,9 +74,11 @@ std::vector<User> ParseUserDirectory(std::string_view text, std::string_view dom
 // Gives each user the name it is listed under: its full name, in code page
 // 437, when it has one that korvel can carry back whole and tell apart
 // from every other, that is one of at most 50 characters, all of the code
-// page and none a control character, whose first 20 characters (the
-// listing's column, trimmed) no other user's full name or login shares,
-// without regard to case; else its login.
+// page and none a control character, that holds neither "Subtotal" nor
+// "Mailbox Name" (the words that end a listing's rows and begin them),
+// whose first 20 characters (the listing's column, trimmed) no other
+// user's full name or login shares, without regard to case; else its
+// login.
 void AssignListedNames(std::vector<User>& users);
 
 enum class Found { kOne, kNone, kSeveral };

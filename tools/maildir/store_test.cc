@@ -138,6 +138,9 @@ TEST(UserDirectory, ListsAFullNameOnlyWhereKorvelCanCarryItBackToOneUser) {
       {{Named("ko", "\xe9\x87\x91 Kim"), Named("ch", "Bad\x1b[2JName"),
         Named("long", std::string(51, 'x')), Named("zoe", "Zo\xc3\xab M\xc3\xbcller")},
        {"ko", "ch", "long", "Zo\x89 M\x81ller"}},
+      // A name that would end a listing's rows, or begin them again.
+      {{Named("st", "Subtotal Jones"), Named("mn", "Mailbox Names Ltd"), Named("sub", "subtotal")},
+       {"st", "mn", "subtotal"}},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Listed(row.users), row.listed) << row.listed[0];
