@@ -1,7 +1,8 @@
 // The Maildir programs' readers and writers over any text:
 // - a passwd-file: every user listed under a name that korvel can carry
-//   back finds that user again, and no two listed names share the
-//   listing's 20 columns;
+//   back finds that user again, no two listed names share the listing's
+//   20 columns, and IMPORT's lookup over the text answers as the lookup
+//   over all the users does;
 // - a message file turned into a mail: the header is the fixed set of
 //   lines, whatever the names and subject hold; no line passes 998
 //   characters; no CR; a multipart message's boundary stands nowhere in
@@ -22,10 +23,30 @@ using korvel::fuzz::Require;
 
 namespace {
 
+// IMPORT's lookup over the text answers as the lookup over every user.
+void RequireSameRecipient(std::string_view text, const std::vector<User>& users,
+                          std::string_view name) {
+  std::size_t index = 0;
+  Found whole = FindRecipient(users, name, "postmaster", index);
+  User found;
+  Found streamed = FindRecipientIn(text, "example.org", name, "postmaster", found);
+  Require(whole == streamed, "IMPORT's lookup differs from the directory's", name);
+  if (whole == Found::kOne) {
+    Require(found.login == users[index].login, "IMPORT's lookup finds another user", name);
+  }
+}
+
 void UserDirectoryInvariants(std::string_view text) {
   std::vector<std::string> problems;
   std::vector<User> users = ParseUserDirectory(text, "example.org", problems);
   AssignListedNames(users);
+  for (std::size_t i = 0; i < users.size() && i < 8; ++i) {
+    for (const std::string& name : {users[i].listed, users[i].login, users[i].full_name}) {
+      RequireSameRecipient(text, users, name);
+    }
+  }
+  RequireSameRecipient(text, users, "Administrator");
+  RequireSameRecipient(text, users, text.substr(0, text.find(':')));
   std::set<std::string> columns;
   for (std::size_t i = 0; i < users.size(); ++i) {
     const std::string& listed = users[i].listed;

@@ -21,6 +21,7 @@
 #include "maildir/mail_message.h"
 #include "maildir/maildir.h"
 #include "maildir/open_store.h"
+#include "platform/dos_names.h"
 #include "platform/system.h"
 
 namespace korvel::tools {
@@ -104,13 +105,14 @@ int Import(const Store& store, const std::string& file) {
     attached = TextToUtf8(*content);
   }
   bool all = true;
-  std::set<std::size_t> chosen;
-  std::vector<std::size_t> recipients;
+  std::set<std::string> chosen;
+  std::vector<User> recipients;
   for (const std::string& name : message.recipients) {
-    std::size_t index = 0;
-    switch (FindRecipient(store.users, name, store.settings.postmaster, index)) {
+    User user;
+    switch (FindRecipientIn(store.directory, store.settings.domain, name, store.settings.postmaster,
+                            user)) {
       case Found::kOne:
-        if (chosen.insert(index).second) recipients.push_back(index);
+        if (chosen.insert(DosUpper(user.name)).second) recipients.push_back(std::move(user));
         break;
       case Found::kNone:
         Complain("IMPORT", "no user is named \"" + TextToUtf8(name) + "\"; not delivered to it");
@@ -133,8 +135,7 @@ int Import(const Store& store, const std::string& file) {
   mail.date = std::time(nullptr);
   mail.message_id = MessageId(store.settings.domain);
   std::size_t delivered = 0;
-  for (std::size_t index : recipients) {
-    const User& user = store.users[index];
+  for (const User& user : recipients) {
     mail.to = {user.full_name, AddressOf(user, store.settings.domain)};
     std::string composed = ComposeMail(mail), problem, maildir = store.MaildirOf(user);
     bool done;
@@ -163,7 +164,7 @@ int Import(const Store& store, const std::string& file) {
 int main(int argc, char** argv) {
   korvel::ReadyStandardStreams();  // its line ends its line itself
   using namespace korvel::tools;
-  std::optional<Store> store = OpenStore("IMPORT", argc, argv);
+  std::optional<Store> store = OpenStore("IMPORT", argc, argv, false);
   if (!store) return 1;
   if (argc < 5 || argv[4][0] != '@') {
     Complain("IMPORT", "no @file given");

@@ -209,18 +209,17 @@ bool MaildirWalk::Inside(const std::string& path) const {
       if (next == std::string::npos) next = path.size();
       std::string_view part(path.data() + at + 1, next - at - 1);
       struct stat info;
-      plain = part != ".." && (part.empty() || part == "." ||
-                               (lstat(path.substr(0, next).c_str(), &info) == 0 &&
-                                !S_ISLNK(info.st_mode)));
+      plain = part != ".." &&
+              (part.empty() || part == "." ||
+               (lstat(path.substr(0, next).c_str(), &info) == 0 && !S_ISLNK(info.st_mode)));
       at = next;
     }
     if (plain) return true;
   }
   std::string real = RealPath(path);
   if (real.empty() || boundary_.empty()) return false;
-  return real == boundary_ ||
-         (real.compare(0, boundary_.size(), boundary_) == 0 &&
-          (boundary_ == "/" || real[boundary_.size()] == '/'));
+  return real == boundary_ || (real.compare(0, boundary_.size(), boundary_) == 0 &&
+                               (boundary_ == "/" || real[boundary_.size()] == '/'));
 }
 
 MaildirWalk::State MaildirWalk::Check(const std::string& maildir, std::string& problem) const {
@@ -397,8 +396,8 @@ bool DeliverIntoMaildir(const std::string& maildir, const std::string& message, 
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = UniqueName(message.size());
-    int fd = openat(tmp.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0600);
+    int fd =
+        openat(tmp.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
       problem = Reason(maildir + "/tmp/" + name, errno);

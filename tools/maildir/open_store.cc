@@ -37,14 +37,15 @@ bool Trusted(const std::string& path, std::string& problem) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return true;  // the read says why
   if ((info.st_mode & 0022) == 0 && (info.st_uid == geteuid() || info.st_uid == 0)) return true;
-  problem = path + ": may be changed by others; it must belong to this user or root, "
-                   "writable by its owner alone";
+  problem = path +
+            ": may be changed by others; it must belong to this user or root, "
+            "writable by its owner alone";
   return false;
 }
 
 }  // namespace
 
-std::optional<Store> OpenStore(const std::string& program, int argc, char** argv) {
+std::optional<Store> OpenStore(const std::string& program, int argc, char** argv, bool with_users) {
   if (argc < 4) {
     Complain(program, "usage: " + program + " domain password store ...");
     return std::nullopt;
@@ -99,6 +100,10 @@ std::optional<Store> OpenStore(const std::string& program, int argc, char** argv
   if (!ReadWholeFile(users_path, false, text, problem)) {
     Complain(program, "the user directory cannot be read: " + problem);
     return std::nullopt;
+  }
+  if (!with_users) {
+    store.directory = std::move(text);
+    return store;
   }
   std::vector<std::string> problems;
   store.users = ParseUserDirectory(text, store.settings.domain, problems);

@@ -25,7 +25,8 @@ namespace korvel::tools {
 struct Store {
   std::string root;  // as found on the disk
   StoreSettings settings;
-  std::vector<User> users;  // with their listed names
+  std::vector<User> users;  // with their listed names, unless not asked for
+  std::string directory;    // else the user directory's text
   bool troubled = false;    // a line of the user directory was left out
 
   // A path of the settings (users, secret, mail) from the root.
@@ -36,7 +37,10 @@ struct Store {
   std::string MaildirOf(const User& user) const;
 };
 
-std::optional<Store> OpenStore(const std::string& program, int argc, char** argv);
+// Without `with_users` the user directory is kept as text (IMPORT looks
+// up a few names in it, FindRecipientIn) and its lines are not checked.
+std::optional<Store> OpenStore(const std::string& program, int argc, char** argv,
+                               bool with_users = true);
 
 // A problem, said on standard error as "PROGRAM: what".
 void Complain(const std::string& program, const std::string& what);

@@ -91,6 +91,15 @@ enum class Found { kOne, kNone, kSeveral };
 Found FindRecipient(const std::vector<User>& users, std::string_view name,
                     const std::string& postmaster, std::size_t& index);
 
+// FindRecipient's answer over the passwd-file `directory` as
+// ParseUserDirectory and AssignListedNames read it, the user found given
+// whole, without holding every user: only those whose name, login or full
+// name could match, and those sharing the listing's columns with them, are
+// read into users. A delivery so costs one pass over the text, however
+// many users the directory holds.
+Found FindRecipientIn(std::string_view directory, std::string_view domain, std::string_view name,
+                      const std::string& postmaster, User& user);
+
 // Where `user`'s Maildir lies, by the `mail` setting, as a path from the
 // root when it is relative.
 std::string MailDirectoryOf(const StoreSettings& settings, const User& user);

@@ -168,11 +168,18 @@ TEST(UserDirectory, FindsARecipientByListedNameLoginOrFullName) {
       {"Zo\x89", Found::kOne, 4},
       {"", Found::kNone, 0},
   };
+  const std::string text =
+      "postmaster:x:::Postmaster::\ntam@example.org:x:::Tam Oakhurst::\nj1:x:::John Smith::\n"
+      "j2:x:::John Smith::\nzoe:x:::Zo\xc3\xab::\nother@example.net:x:::Tam Oakhurst::\n";
   for (const Row& row : rows) {
     std::size_t index = 99;
     EXPECT_EQ(FindRecipient(users, row.name, "postmaster", index), row.found) << row.name;
+    User found;
+    EXPECT_EQ(FindRecipientIn(text, "example.org", row.name, "postmaster", found), row.found)
+        << row.name;
     if (row.found == Found::kOne) {
       EXPECT_EQ(index, row.index) << row.name;
+      EXPECT_EQ(found.login, users[row.index].login) << row.name;
     }
   }
 }
