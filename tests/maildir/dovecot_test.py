@@ -163,6 +163,11 @@ def fetch_all(session, mailbox="INBOX"):
     return messages
 
 
+def read(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
 def from_korvel(messages):
     return [entry for entry in messages
             if entry[2]["From"].addresses[0].addr_spec == "postmaster@" + DOMAIN]
@@ -237,8 +242,7 @@ class KorvelOnDovecot(unittest.TestCase):
         before = {login: len(self.inbox(login)) for login, _ in USERS}
         console = self.run_checks()
         self.assertIn(" 1 users found to have an oversized mailbox", console)
-        with open(os.path.join(self.work, "MESSAGE.TMP"), "rb") as file:
-            self.assertIn(b"Alexandra Feathersto", file.read())
+        self.assertIn(b"Alexandra Feathersto", read(os.path.join(self.work, "MESSAGE.TMP")))
 
         warned = {}
         for login, _ in USERS:
@@ -283,6 +287,36 @@ class KorvelOnDovecot(unittest.TestCase):
             self.assertIn("Alexandra Feathersto", attached["MAILBOX.RPT"])
             self.assertRegex(attached["MSGLOG.RPT"], r"Sam Weller +2\n")
             self.assertRegex(attached["TRASHLOG.RPT"], r"bob +1\n")
+
+    def test_a_delivery_command_hands_the_message_to_dovecot(self):
+        """deliver = dovecot-lda: the message goes through Dovecot's own
+        delivery (where Sieve and quotas apply) into the user's INBOX."""
+        root = os.path.join(self.scratch, "lda-store")
+        store = Store(root, DOMAIN, settings="users = %s\nmail = %%h/Maildir\n"
+                      "deliver = /usr/lib/dovecot/dovecot-lda -c %s -d %%u\n"
+                      % (self.server.users_file, self.server.config))
+        work = os.path.join(self.scratch, "lda-work")
+        os.makedirs(work, exist_ok=True)
+        with open(os.path.join(work, "KV_USER.RPT"), "w", newline="") as file:
+            file.write("Message: \r\nFrom: Veldrane\r\nTo: Zoe Quiet\r\nPriority: URGENT\r\n"
+                       "Subject: Delivered by Dovecot\r\nContents:\r\n    through the LDA\r\n")
+        before = len(self.inbox("zoe"))
+        result = run_program("IMPORT", store, "@KV_USER.RPT", cwd=work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        messages = self.inbox("zoe")
+        self.assertEqual(len(messages), before + 1)
+        flags, size, message, raw = messages[-1]
+        self.assertEqual(message["Subject"], "Delivered by Dovecot")
+        self.assertEqual(message["To"].addresses[0].display_name, "Zoe Quiet")
+        self.assertIn("through the LDA", message.get_body(("plain",)).get_content())
+        self.assertEqual(size, len(raw))
+        # Written by Dovecot itself, which names its files with the size
+        # its IMAP gives (W=); IMPORT's own names carry no W=.
+        maildir = os.path.join(self.store_root, "zoe", "Maildir")
+        [name] = [name for part in ("new", "cur")
+                  for name in os.listdir(os.path.join(maildir, part))
+                  if b"Subject: Delivered by Dovecot" in read(os.path.join(maildir, part, name))]
+        self.assertIn(",W=%d" % size, name)
 
     def test_the_listings_agree_with_what_dovecot_counts(self):
         result = run_program("CHKSTAT", self.store, "MESSAGES/ALL")
