@@ -41,27 +41,8 @@ std::string MessageId(const std::string& domain) {
 std::vector<std::string> DeliveryCommand(const Store& store, const User& user) {
   std::vector<std::string> command;
   for (const std::string& word : store.settings.deliver) {
-    std::string expanded;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-      if (word[i] != '%' || i + 1 == word.size()) {
-        expanded += word[i];
-        continue;
-      }
-      switch (word[++i]) {
-        case 'u':
-          expanded += user.login;
-          break;
-        case 'n':
-          expanded += user.name;
-          break;
-        case 'd':
-          expanded += store.settings.domain;
-          break;
-        default:
-          expanded += '%', expanded += word[i];
-      }
-    }
-    command.push_back(expanded);
+    command.push_back(
+        Expand(word, {{'u', user.login}, {'n', user.name}, {'d', store.settings.domain}}));
   }
   return command;
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/listing.h"
 #include "platform/dos_names.h"
 
 namespace korvel::tools {
@@ -65,11 +66,6 @@ bool SizeInName(const char* name, long long& size) {
     size = size * 10 + (*digit - '0');
   }
   return *digit == '\0' || *digit == ',' || *digit == ':';
-}
-
-long long Add(long long a, long long b) {
-  long long sum;
-  return __builtin_add_overflow(a, b, &sum) ? LLONG_MAX : sum;
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -311,7 +307,7 @@ bool MaildirWalk::Count(const std::string& folder, const std::time_t* old_before
       }
       if (!sized) size = info.st_size;
       ++count.messages;
-      count.bytes = Add(count.bytes, size);
+      count.bytes = SaturatingSum(count.bytes, size);
       if (old_before != nullptr && info.st_mtime < *old_before) ++count.old;
     }
     if (errno != 0) {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/fields.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 
@@ -16,16 +17,6 @@ std::string_view Trim(std::string_view text) {
     text.remove_suffix(1);
   }
   return text;
-}
-
-std::vector<std::string> Split(std::string_view text, char separator) {
-  std::vector<std::string> parts;
-  for (;;) {
-    std::size_t at = text.find(separator);
-    parts.emplace_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + 1);
-  }
 }
 
 template <class Line>
@@ -281,32 +272,27 @@ Found FindRecipientIn(std::string_view directory, std::string_view domain, std::
   return found;
 }
 
-std::string MailDirectoryOf(const StoreSettings& settings, const User& user) {
-  std::string path;
-  const std::string& mail = settings.mail;
-  for (std::size_t i = 0; i < mail.size(); ++i) {
-    if (mail[i] != '%' || i + 1 == mail.size()) {
-      path += mail[i];
+std::string Expand(std::string_view pattern,
+                   std::initializer_list<std::pair<char, std::string_view>> values) {
+  std::string text;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%' || i + 1 == pattern.size()) {
+      text += pattern[i];
       continue;
     }
-    switch (mail[++i]) {
-      case 'n':
-        path += user.name;
-        break;
-      case 'u':
-        path += user.login;
-        break;
-      case 'd':
-        path += settings.domain;
-        break;
-      case 'h':
-        path += user.home;
-        break;
-      default:
-        path += '%', path += mail[i];
+    std::string_view replaced = pattern.substr(i, 2);  // an unknown letter stays with its "%"
+    for (const auto& [letter, value] : values) {
+      if (letter == pattern[i + 1]) replaced = value;
     }
+    text += replaced;
+    ++i;
   }
-  return path;
+  return text;
+}
+
+std::string MailDirectoryOf(const StoreSettings& settings, const User& user) {
+  return Expand(settings.mail,
+                {{'n', user.name}, {'u', user.login}, {'d', settings.domain}, {'h', user.home}});
 }
 
 bool Utf8ToCp437(std::string_view text, std::string& bytes) {

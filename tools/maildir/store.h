@@ -29,8 +29,10 @@
 //              shell (say "/usr/lib/dovecot/dovecot-lda -d %u")
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvel::tools {
@@ -99,6 +101,11 @@ Found FindRecipient(const std::vector<User>& users, std::string_view name,
 // many users the directory holds.
 Found FindRecipientIn(std::string_view directory, std::string_view domain, std::string_view name,
                       const std::string& postmaster, User& user);
+
+// `pattern` with each "%" and letter of `values` replaced by its value; a
+// "%" and any other character stay as they are.
+std::string Expand(std::string_view pattern,
+                   std::initializer_list<std::pair<char, std::string_view>> values);
 
 // Where `user`'s Maildir lies, by the `mail` setting, as a path from the
 // root when it is relative.

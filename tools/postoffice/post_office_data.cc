@@ -5,21 +5,12 @@
 #include <limits>
 #include <string_view>
 
+#include "common/fields.h"
 #include "platform/dos_names.h"
 #include "platform/system.h"
 
 namespace korvel::tools {
 namespace {
-
-std::vector<std::string> Split(std::string_view text, char separator) {
-  std::vector<std::string> parts;
-  for (;;) {
-    std::size_t at = text.find(separator);
-    parts.emplace_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + 1);
-  }
-}
 
 // A number of the store, held to the range of `T`: a size past it is
 // taken as the largest, never wrapped.
