@@ -207,7 +207,7 @@ class BadStore(unittest.TestCase):
             self.assertEqual(rows(result.stdout), [("Postmaster", [0, 0, 0, 0]),
                                                    ("Subtotal", [0, 0, 0, 0])])
             self.assertIn(b"not a Maildir, it has no tmp/", result.stderr)
-            self.assertIn(b"a link that leaves the store", result.stderr)
+            self.assertIn(b"store/alexandra: a link, not followed", result.stderr)
             self.assertIn(b"the mailbox of tam is left out of the listing", result.stderr)
 
     def test_entries_that_are_no_messages_are_named_and_not_counted(self):

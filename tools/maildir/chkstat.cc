@@ -67,12 +67,14 @@ int List(const Store& store, const std::string& request) {
   // One walk for all users whose mail lies below the same directory.
   std::optional<MaildirWalk> walks;
   std::string boundary;
+  // Whether any Maildir holds the folder asked for, under any of its names.
+  bool any_maildir = false, any_folder = false;
   for (const User& user : store.users) {
     if (!walks || store.BoundaryOf(user) != boundary) {
       boundary = store.BoundaryOf(user);
       walks.emplace(boundary);
     }
-    const MaildirWalk& walk = *walks;
+    MaildirWalk& walk = *walks;
     std::string maildir = store.MaildirOf(user), problem;
     std::vector<std::string> problems, notes;
     FolderCount count;
@@ -85,15 +87,18 @@ int List(const Store& store, const std::string& request) {
         sound = false;
         break;
       case MaildirWalk::State::kSound:
+        any_maildir = true;
         if (all) {
-          for (const std::string& folder : walk.Folders(maildir, store.settings.fs_layout)) {
+          for (const std::string& folder : walk.Folders(store.settings.fs_layout, notes)) {
             sound = walk.Count(folder, nullptr, count, problems, notes) && sound;
           }
         } else {
+          bool found = false;
           std::string folder =
-              walk.FindFolder(maildir, in_trash ? store.settings.trash : store.settings.sent,
-                              store.settings.fs_layout);
-          if (!folder.empty()) sound = walk.Count(folder, &old_before, count, problems, notes);
+              walk.FindFolder(in_trash ? store.settings.trash : store.settings.sent,
+                              store.settings.fs_layout, found);
+          any_folder = any_folder || found;
+          if (found) sound = walk.Count(folder, &old_before, count, problems, notes);
         }
     }
     for (const std::string& line : notes) Complain("CHKSTAT", line);
@@ -105,6 +110,19 @@ int List(const Store& store, const std::string& request) {
     }
     if (sizes) sizes->Row(user.listed, count.messages, count.bytes, 0);
     if (ages) ages->Row(user.listed, count.messages, count.old, count.bytes);
+  }
+  // A folder that no Maildir holds is more likely a name the settings miss
+  // than a store where nobody keeps one.
+  if (ages && any_maildir && !any_folder) {
+    const std::vector<std::string>& names =
+        in_trash ? store.settings.trash : store.settings.sent;
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    }
+    Complain("CHKSTAT", "no Maildir holds a folder named " + list + "; set " +
+                            (in_trash ? "trash" : "sent") + " =");
+    troubled = true;
   }
   bool whole = sizes ? sizes->Finish() : ages->Finish();
   return whole && !troubled ? 0 : 1;

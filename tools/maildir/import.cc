@@ -38,6 +38,23 @@ std::string MessageId(const std::string& domain) {
          std::to_string(getpid()) + ".korvel@" + domain;
 }
 
+// The postmaster's address: the setting as it stands when it is one.
+std::string PostmasterAddress(const StoreSettings& settings) {
+  return settings.postmaster.find('@') != std::string::npos
+             ? settings.postmaster
+             : settings.postmaster + "@" + settings.domain;
+}
+
+// The login "To: Administrator" stands for: an address of the store's
+// domain stands for its local part too.
+std::string PostmasterLogin(const StoreSettings& settings) {
+  std::size_t at = settings.postmaster.find('@');
+  if (at != std::string::npos && SameDosName(settings.postmaster.substr(at + 1), settings.domain)) {
+    return settings.postmaster.substr(0, at);
+  }
+  return settings.postmaster;
+}
+
 std::vector<std::string> DeliveryCommand(const Store& store, const User& user) {
   std::vector<std::string> command;
   for (const std::string& word : store.settings.deliver) {
@@ -90,8 +107,8 @@ int Import(const Store& store, const std::string& file) {
   std::vector<User> recipients;
   for (const std::string& name : message.recipients) {
     User user;
-    switch (FindRecipientIn(store.directory, store.settings.domain, name, store.settings.postmaster,
-                            user)) {
+    switch (FindRecipientIn(store.directory, store.settings.domain, name,
+                            PostmasterLogin(store.settings), user)) {
       case Found::kOne:
         if (chosen.insert(DosUpper(user.name)).second) recipients.push_back(std::move(user));
         break;
@@ -107,7 +124,7 @@ int Import(const Store& store, const std::string& file) {
     }
   }
   Mail mail;
-  mail.from = {TextToUtf8(message.from), store.settings.postmaster + "@" + store.settings.domain};
+  mail.from = {TextToUtf8(message.from), PostmasterAddress(store.settings)};
   mail.urgent = message.urgent;
   mail.subject = TextToUtf8(message.subject);
   mail.text = text;
@@ -121,11 +138,11 @@ int Import(const Store& store, const std::string& file) {
     std::string composed = ComposeMail(mail), problem, maildir = store.MaildirOf(user);
     bool done;
     if (!store.settings.deliver.empty()) {
-      done = DeliverByCommand(DeliveryCommand(store, user), composed, problem);
+      done = DeliverByCommand(DeliveryCommand(store, user), composed, store.settings.timeout,
+                              problem);
     } else {
-      done = MaildirWalk(store.BoundaryOf(user)).Check(maildir, problem) !=
-                 MaildirWalk::State::kBroken &&
-             DeliverIntoMaildir(maildir, composed, OwnerOf(store, user), problem);
+      done = DeliverIntoMaildir(store.BoundaryOf(user), maildir, composed, OwnerOf(store, user),
+                                problem);
     }
     if (done) {
       ++delivered;

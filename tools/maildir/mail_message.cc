@@ -1,6 +1,8 @@
 #include "maildir/mail_message.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -31,12 +33,22 @@ std::string OneLine(std::string_view text) {
   return line;
 }
 
-// Encoded words of at most 75 characters, cut between UTF-8 characters.
+// Encoded words of at most 75 characters, cut between UTF-8 characters;
+// each takes at least one whole character, whatever the bytes.
 std::string EncodedWords(std::string_view utf8) {
   std::string words;
   while (!utf8.empty()) {
     std::size_t take = std::min<std::size_t>(utf8.size(), 45);
-    while (take < utf8.size() && (static_cast<unsigned char>(utf8[take]) & 0xc0) == 0x80) --take;
+    while (take > 0 && take < utf8.size() && (static_cast<unsigned char>(utf8[take]) & 0xc0) == 0x80) {
+      --take;
+    }
+    if (take == 0) {
+      take = 1;
+      while (take < utf8.size() && take < 45 &&
+             (static_cast<unsigned char>(utf8[take]) & 0xc0) == 0x80) {
+        ++take;
+      }
+    }
     if (!words.empty()) words += "\n ";
     words += "=?UTF-8?B?" + Base64(utf8.substr(0, take)) + "?=";
     utf8.remove_prefix(take);
@@ -44,21 +56,82 @@ std::string EncodedWords(std::string_view utf8) {
   return words;
 }
 
-std::string HeaderText(std::string_view utf8) {
-  std::string line = OneLine(utf8);
-  return IsAscii(line) ? line : EncodedWords(line);
+// The longest word of `text` between blanks.
+std::size_t LongestWord(std::string_view text) {
+  std::size_t longest = 0, length = 0;
+  for (char c : text) {
+    length = c == ' ' ? 0 : length + 1;
+    longest = std::max(longest, length);
+  }
+  return longest;
 }
 
-std::string Address(const MailAddress& who) {
+// ASCII text folded before a blank wherever its line, begun `used`
+// characters in, would pass 78 characters.
+std::string FoldedAtBlanks(std::string_view text, std::size_t used) {
+  std::string folded;
+  std::size_t line = used;
+  while (!text.empty()) {
+    std::size_t next = text.find(' ', 1);
+    std::string_view word = text.substr(0, next);
+    text.remove_prefix(word.size());
+    if (line + word.size() > 78 && line > 1 && word[0] == ' ') {
+      folded += '\n';
+      line = 0;
+    }
+    folded += word;
+    line += word.size();
+  }
+  return folded;
+}
+
+// A header value, its header's name `used` characters before it: on
+// lines of at most 78 characters where blanks allow, in encoded words
+// where the text is not ASCII or a word would pass RFC 5322's 998.
+std::string HeaderText(std::string_view utf8, std::size_t used) {
+  std::string line = OneLine(utf8);
+  if (!IsAscii(line) || LongestWord(line) + used > 900) return EncodedWords(line);
+  return FoldedAtBlanks(line, used);
+}
+
+std::string Address(const MailAddress& who, std::size_t used) {
   std::string name = OneLine(who.name);
   if (name.empty()) return "<" + who.address + ">";
-  if (!IsAscii(name)) return EncodedWords(name) + " <" + who.address + ">";
+  if (!IsAscii(name) || LongestWord(name) + used > 900) {
+    return EncodedWords(name) + " <" + who.address + ">";
+  }
   std::string quoted = "\"";
   for (char c : name) {
     if (c == '"' || c == '\\') quoted += '\\';
     quoted += c;
   }
-  return quoted + "\" <" + who.address + ">";
+  return FoldedAtBlanks(quoted + "\" <" + who.address + ">", used);
+}
+
+// A parameter `key` of a MIME header, after its ";": key="value" where it
+// is short ASCII, else in RFC 2231's form, percent-encoded UTF-8 in
+// numbered pieces, each on a line of its own.
+std::string Parameter(std::string_view key, std::string_view value) {
+  bool plain = IsAscii(value) && value.size() <= 60;
+  for (char c : value) plain = plain && c != '"' && c != '\\';
+  if (plain) return " " + std::string(key) + "=\"" + std::string(value) + "\"";
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::vector<std::string> pieces(1);
+  for (unsigned char c : value) {
+    std::string one(1, static_cast<char>(c));
+    bool bare = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                c == '.' || c == '-' || c == '_';
+    if (!bare) one = std::string("%") + kDigits[c >> 4] + kDigits[c & 15];
+    // A piece ends between whole characters: a continuation byte stays.
+    if (pieces.back().size() + one.size() > 60 && (c & 0xc0) != 0x80) pieces.emplace_back();
+    pieces.back() += one;
+  }
+  std::string text;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    text += (i == 0 ? "\n " : ";\n ") + std::string(key) + "*" + std::to_string(i) + "*=" +
+            (i == 0 ? "utf-8''" : "") + pieces[i];
+  }
+  return text;
 }
 
 std::string Date(std::time_t when) {
@@ -149,9 +222,10 @@ std::string Base64(std::string_view bytes) {
 }
 
 std::string ComposeMail(const Mail& mail) {
-  std::string header = "Date: " + Date(mail.date) + "\n" + "From: " + Address(mail.from) + "\n" +
-                       "To: " + Address(mail.to) + "\n" + "Subject: " + HeaderText(mail.subject) +
-                       "\n" + "Message-ID: <" + mail.message_id + ">\n" + "MIME-Version: 1.0\n";
+  std::string header = "Date: " + Date(mail.date) + "\n" + "From: " + Address(mail.from, 6) +
+                       "\n" + "To: " + Address(mail.to, 4) + "\n" +
+                       "Subject: " + HeaderText(mail.subject, 9) + "\n" + "Message-ID: <" +
+                       mail.message_id + ">\n" + "MIME-Version: 1.0\n";
   if (mail.urgent) header += "Importance: high\nX-Priority: 1 (Highest)\n";
   header += "X-Mailer: KORVEL IMPORT for Maildir\n";
   std::string text = mail.text;
@@ -171,8 +245,8 @@ std::string ComposeMail(const Mail& mail) {
   }
   return header + "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\n\n" +
          "This is a message in MIME format.\n\n--" + boundary + "\n" + text_part + "\n--" +
-         boundary + "\n" + "Content-Type: text/plain; charset=utf-8; name=\"" + name + "\"\n" +
-         "Content-Disposition: attachment; filename=\"" + name + "\"\n" +
+         boundary + "\n" + "Content-Type: text/plain; charset=utf-8;" + Parameter("name", name) +
+         "\n" + "Content-Disposition: attachment;" + Parameter("filename", name) + "\n" +
          "Content-Transfer-Encoding: base64\n\n" + Base64Lines(mail.attached) + "\n--" + boundary +
          "--\n";
 }

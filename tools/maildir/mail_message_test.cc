@@ -102,6 +102,55 @@ TEST(ComposeMail, AttachesTheReportAndEncodesLongLines) {
   }
 }
 
+// Every header line within RFC 5322's 998, and 78 where blanks allow;
+// encoded words of at most 75; a long attachment name in RFC 2231 form.
+TEST(ComposeMail, HeaderLinesStayWithinTheirLimits) {
+  std::string word_subject;
+  for (int i = 0; i < 60; ++i) word_subject += "word" + std::to_string(i) + " ";
+  struct Row {
+    std::string subject, name, attachment;
+  } rows[] = {
+      {word_subject, std::string(200, 'n') + " x", "MAILBOX.RPT"},
+      {std::string(1200, 's'), std::string(1200, 'n'), std::string(300, 'A') + ".RPT"},
+      {std::string(50, '\x80'), std::string(50, '\x80'), "M\xc3\xbcller.RPT"},
+      {"\xc3" + std::string(100, '\xa0'), "", "a\"b.RPT"},
+  };
+  for (const Row& row : rows) {
+    Mail mail = Sample();
+    mail.subject = row.subject;
+    mail.to.name = row.name;
+    mail.attachment = row.attachment;
+    mail.attached = "x\n";
+    std::string text = ComposeMail(mail);
+    std::string header = text.substr(0, text.find("\n\n"));
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      std::string line = text.substr(start, end - start);
+      EXPECT_LE(line.size(), 998u) << row.subject.substr(0, 20);
+      if (start < header.size() && line.find(' ') != std::string::npos &&
+          line.find("=?") == std::string::npos && line.find("*=") == std::string::npos &&
+          line.find("boundary=") == std::string::npos && line.rfind("Date:", 0) != 0) {
+        std::size_t longest = 0, length = 0;
+        for (char c : line) length = c == ' ' ? 0 : length + 1, longest = std::max(longest, length);
+        if (longest < 70) {
+          EXPECT_LE(line.size(), 78u) << line;
+        }
+      }
+      for (std::size_t at = 0; (at = line.find("=?UTF-8?B?", at)) != std::string::npos; ++at) {
+        EXPECT_LE(line.find("?=", at + 10) + 2 - at, 75u) << line;
+      }
+    }
+    if (row.attachment.size() > 60 || row.attachment.find('\xc3') != std::string::npos) {
+      EXPECT_NE(text.find("filename*0*=utf-8''"), std::string::npos) << row.attachment;
+    }
+  }
+  Mail mail = Sample();
+  mail.attachment = "M\xc3\xbcller.RPT";
+  mail.attached = "x\n";
+  EXPECT_NE(ComposeMail(mail).find("Content-Disposition: attachment;\n filename*0*=utf-8''M%C3%BCller.RPT\n"),
+            std::string::npos);
+}
+
 TEST(ComposeMail, Base64) {
   EXPECT_EQ(Base64(""), "");
   EXPECT_EQ(Base64("f"), "Zg==");

@@ -1,8 +1,5 @@
 #include "maildir/open_store.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "maildir/maildir.h"
@@ -11,8 +8,24 @@
 
 namespace korvel::tools {
 
+std::string Quoted(std::string_view text) {
+  std::string quoted;
+  for (unsigned char c : text) {
+    if (c < 32 || c == 127) {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      quoted += "\\x";
+      quoted += kDigits[c >> 4];
+      quoted += kDigits[c & 15];
+    } else {
+      quoted += static_cast<char>(c);
+    }
+  }
+  return quoted;
+}
+
 void Complain(const std::string& program, const std::string& what) {
-  std::fprintf(stderr, "%s: %s\n", program.c_str(), what.c_str());
+  std::string line = program + ": " + Quoted(what) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 std::string Store::FromRoot(const std::string& path) const {
@@ -28,23 +41,6 @@ std::string Store::MaildirOf(const User& user) const {
   return settings.mail.rfind("%h", 0) == 0 ? path : FromRoot(path);
 }
 
-namespace {
-
-// A file that says what runs and where mail goes: only its owner may
-// change it, and its owner is this user or root. Else a user who could
-// write it would choose the command a root IMPORT runs.
-bool Trusted(const std::string& path, std::string& problem) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return true;  // the read says why
-  if ((info.st_mode & 0022) == 0 && (info.st_uid == geteuid() || info.st_uid == 0)) return true;
-  problem = path +
-            ": may be changed by others; it must belong to this user or root, "
-            "writable by its owner alone";
-  return false;
-}
-
-}  // namespace
-
 std::optional<Store> OpenStore(const std::string& program, int argc, char** argv, bool with_users) {
   if (argc < 4) {
     Complain(program, "usage: " + program + " domain password store ...");
@@ -59,11 +55,10 @@ std::optional<Store> OpenStore(const std::string& program, int argc, char** argv
   store.root = FindWithoutCase(root);
   std::string text, problem;
   std::string conf = store.root + "/" + std::string(kStoreSettingsFile);
-  if (!Trusted(conf, problem)) {
-    Complain(program, problem);
-    return std::nullopt;
-  }
-  if (!ReadWholeFile(conf, false, text, problem)) {
+  // Each of these files says what runs and where mail goes, or lets the
+  // programs in: read through one descriptor after checking, on it, that
+  // no one but this user or root can have changed it.
+  if (!ReadOwnFile(conf, FileRule::kSetting, text, problem)) {
     Complain(program, "no Maildir store at " + std::string(argv[3]) + " (" + problem + ")");
     return std::nullopt;
   }
@@ -72,17 +67,7 @@ std::optional<Store> OpenStore(const std::string& program, int argc, char** argv
     return std::nullopt;
   }
   std::string secret_path = store.FromRoot(store.settings.secret), secret;
-  struct stat info;
-  if (lstat(secret_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    Complain(program, secret_path + ": the store's secret is missing or not an ordinary file");
-    return std::nullopt;
-  }
-  if ((info.st_mode & 0077) != 0 || (info.st_uid != geteuid() && info.st_uid != 0)) {
-    Complain(program, secret_path + ": the store's secret may be read or changed by others; " +
-                          "it must belong to this user or root and have mode 0600");
-    return std::nullopt;
-  }
-  if (!ReadWholeFile(secret_path, true, secret, problem)) {
+  if (!ReadOwnFile(secret_path, FileRule::kSecret, secret, problem)) {
     Complain(program, problem);
     return std::nullopt;
   }
@@ -93,11 +78,7 @@ std::optional<Store> OpenStore(const std::string& program, int argc, char** argv
     return std::nullopt;
   }
   std::string users_path = store.FromRoot(store.settings.users);
-  if (!Trusted(users_path, problem)) {
-    Complain(program, problem);
-    return std::nullopt;
-  }
-  if (!ReadWholeFile(users_path, false, text, problem)) {
+  if (!ReadOwnFile(users_path, FileRule::kSetting, text, problem)) {
     Complain(program, "the user directory cannot be read: " + problem);
     return std::nullopt;
   }
@@ -107,9 +88,9 @@ std::optional<Store> OpenStore(const std::string& program, int argc, char** argv
   }
   std::vector<std::string> problems;
   store.users = ParseUserDirectory(text, store.settings.domain, problems);
+  AssignListedNames(store.users, &problems);
   for (const std::string& line : problems) Complain(program, users_path + ": " + line);
   store.troubled = !problems.empty();
-  AssignListedNames(store.users);
   return store;
 }
 

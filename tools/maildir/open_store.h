@@ -9,13 +9,16 @@
 // owner may read or write (mode 0600 or 0400); the user directory is read.
 // The settings file and the user directory (they name the command IMPORT
 // runs and where mail goes) must belong to this user or root and be
-// writable by their owner alone. The secret and both files must belong to
-// this user or root.
+// writable by their owner alone; the secret, readable by its owner alone.
+// Each is opened once, no link followed, checked on that descriptor and
+// read from it, and must lie in a directory that only its owner, this user
+// or root, may write.
 // Any failure is said on standard error, prefixed by the program's name,
 // and gives nothing, so that the program writes no listing and exits 1.
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "maildir/store.h"
@@ -42,8 +45,13 @@ struct Store {
 std::optional<Store> OpenStore(const std::string& program, int argc, char** argv,
                                bool with_users = true);
 
-// A problem, said on standard error as "PROGRAM: what".
+// A problem, said on standard error as "PROGRAM: what", on one line: a
+// control byte of `what` (it may quote a name from the store or the user
+// directory) is written as \xNN, so that none reaches a terminal or log.
 void Complain(const std::string& program, const std::string& what);
+
+// `text` with each control byte as \xNN.
+std::string Quoted(std::string_view text);
 
 }  // namespace korvel::tools
 

@@ -29,6 +29,8 @@ void EachLine(std::string_view text, Line&& line) {
   }
 }
 
+// A uid or gid: 4294967295 is chown's "leave it", and nothing above
+// fits the system's 32 bits.
 bool Number(std::string_view text, long long& value) {
   if (text.empty() || text.size() > 10) return false;
   value = 0;
@@ -36,7 +38,20 @@ bool Number(std::string_view text, long long& value) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
   }
-  return true;
+  return value <= 4294967294LL;
+}
+
+// What a listed name may not hold: a byte that ends or splits a listing's
+// line or row (CR, LF, tab, Ctrl-Z and the other controls), or the words
+// korvel's checks take for a listing's header and end.
+std::string Unlistable(std::string_view bytes) {
+  for (unsigned char c : bytes) {
+    if (c < 32 || c == 127) return "a control character";
+  }
+  for (std::string_view words : {"Subtotal", "Mailbox Name"}) {
+    if (bytes.find(words) != std::string_view::npos) return "\"" + std::string(words) + "\"";
+  }
+  return "";
 }
 
 // The listing's name column of a name: its first 20 characters, trimmed,
@@ -45,8 +60,22 @@ std::string ColumnKey(std::string_view name) { return DosUpper(Trim(name.substr(
 
 }  // namespace
 
+std::vector<std::string> SplitWords(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t start = text.find_first_not_of(" \t", at);
+    if (start == std::string_view::npos) break;
+    std::size_t end = std::min(text.find_first_of(" \t", start), text.size());
+    words.emplace_back(text.substr(start, end - start));
+    at = end;
+  }
+  return words;
+}
+
 bool ParseStoreSettings(std::string_view text, StoreSettings& settings, std::string& error) {
   bool sound = true;
+  long long seconds = 0;
   EachLine(text, [&](std::string_view raw, std::size_t number) {
     std::string_view line = Trim(raw);
     if (!sound || line.empty() || line[0] == '#') return;
@@ -78,10 +107,9 @@ bool ParseStoreSettings(std::string_view text, StoreSettings& settings, std::str
     } else if (key == "POSTMASTER" && !value.empty()) {
       settings.postmaster = value;
     } else if (key == "DELIVER") {
-      settings.deliver.clear();
-      for (const std::string& word : Split(value, ' ')) {
-        if (!word.empty()) settings.deliver.push_back(word);
-      }
+      settings.deliver = SplitWords(value);
+    } else if (key == "TIMEOUT" && Number(value, seconds) && seconds >= 1 && seconds <= 86400) {
+      settings.timeout = static_cast<int>(seconds);
     } else {
       sound = false;
       error = "line " + std::to_string(number) + ": " +
@@ -115,6 +143,18 @@ std::vector<User> ParseUserDirectory(std::string_view text, std::string_view dom
     };
     if (user.name.empty()) return trouble("no login");
     if (at != std::string::npos && !SameDosName(user.login.substr(at + 1), domain)) return;
+    // A login is the name a mailbox is listed under where it has no usable
+    // full name: held to the same rules, so that no line of the user
+    // directory can end, split or shift a listing's row.
+    if (std::string why = Unlistable(user.login); !why.empty()) {
+      return trouble("the login " + user.login + " holds " + why + "; left out");
+    }
+    if (!Utf8ToCp437(user.name, user.listed)) {
+      return trouble("the login " + user.login + " has characters code page 437 lacks; left out");
+    }
+    if (Trim(user.listed).size() != user.listed.size()) {
+      return trouble("the login \"" + user.login + "\" begins or ends with a blank; left out");
+    }
     if ((!fields[2].empty() && !Number(fields[2], user.uid)) ||
         (!fields[3].empty() && !Number(fields[3], user.gid))) {
       return trouble("the uid or gid of " + user.login + " is no number");
@@ -123,32 +163,50 @@ std::vector<User> ParseUserDirectory(std::string_view text, std::string_view dom
       return trouble(user.login + " is given twice");
     }
     user.full_name = Trim(std::string_view(fields[4]).substr(0, fields[4].find(',')));
+    // A gecos that is no UTF-8 (Latin-1, say) gives no display name: it
+    // would be labelled as what it is not.
+    if (!IsUtf8(user.full_name)) user.full_name.clear();
     user.home = fields[5];
     users.push_back(std::move(user));
   });
   return users;
 }
 
-void AssignListedNames(std::vector<User>& users) {
-  std::vector<std::string> full(users.size());
+void AssignListedNames(std::vector<User>& users, std::vector<std::string>* problems) {
+  std::vector<std::string> full(users.size()), login(users.size());
   std::unordered_map<std::string, int> keys;
   for (std::size_t i = 0; i < users.size(); ++i) {
     std::string bytes;
     bool whole = Utf8ToCp437(users[i].full_name, bytes) && !bytes.empty() && bytes.size() <= 50;
-    for (unsigned char c : bytes) whole = whole && c >= 32 && c != 127;
-    // The words korvel's checks take for a listing's header and end.
-    whole = whole && bytes.find("Subtotal") == std::string::npos &&
-            bytes.find("Mailbox Name") == std::string::npos;
+    whole = whole && Unlistable(bytes).empty();
     if (whole) full[i] = bytes, ++keys[ColumnKey(bytes)];
-    ++keys[ColumnKey(users[i].name)];
+    if (!Utf8ToCp437(users[i].name, login[i])) login[i] = users[i].name;
+    ++keys[ColumnKey(login[i])];
   }
+  std::unordered_map<std::string, int> listed;
   for (std::size_t i = 0; i < users.size(); ++i) {
     // The login itself counts once among the keys when the full name
     // shares it, as "bob" listed as "Bob".
-    int own = ColumnKey(full[i]) == ColumnKey(users[i].name) ? 2 : 1;
+    int own = ColumnKey(full[i]) == ColumnKey(login[i]) ? 2 : 1;
     bool listed_in_full = !full[i].empty() && keys[ColumnKey(full[i])] == own;
-    users[i].listed = listed_in_full ? full[i] : users[i].name;
+    users[i].listed = listed_in_full ? full[i] : login[i];
+    ++listed[ColumnKey(users[i].listed)];
   }
+  // Logins that share the listing's 20 columns: korvel could warn neither
+  // by its row, so neither is listed.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    if (listed[ColumnKey(users[i].listed)] > 1) {
+      if (problems != nullptr) {
+        problems->push_back("the login " + users[i].login +
+                            " shares the listing's first 20 characters with another; left out");
+      }
+      continue;
+    }
+    if (kept != i) users[kept] = std::move(users[i]);
+    ++kept;
+  }
+  users.resize(kept);
 }
 
 Found FindRecipient(const std::vector<User>& users, std::string_view name,
@@ -234,6 +292,7 @@ Found FindRecipientIn(std::string_view directory, std::string_view domain, std::
         SameDosName(fields.login, wanted)) {
       taken[i] = true;
       if (!Trim(fields.full).empty()) columns.push_back(ColumnKey(fields.full));
+      columns.push_back(ColumnKey(fields.name));
     }
   }
   if (!columns.empty()) {
@@ -280,6 +339,11 @@ std::string Expand(std::string_view pattern,
       text += pattern[i];
       continue;
     }
+    if (pattern[i + 1] == '%') {
+      text += '%';
+      ++i;
+      continue;
+    }
     std::string_view replaced = pattern.substr(i, 2);  // an unknown letter stays with its "%"
     for (const auto& [letter, value] : values) {
       if (letter == pattern[i + 1]) replaced = value;
@@ -295,34 +359,57 @@ std::string MailDirectoryOf(const StoreSettings& settings, const User& user) {
                 {{'n', user.name}, {'u', user.login}, {'d', settings.domain}, {'h', user.home}});
 }
 
+namespace {
+
+// The length of the UTF-8 character at `at`, its value in `code`; 0 for
+// bytes that are none.
+std::size_t Utf8Length(std::string_view text, std::size_t at, char32_t& code) {
+  unsigned char lead = static_cast<unsigned char>(text[at]);
+  int extra = lead < 0x80         ? 0
+              : (lead >> 5) == 6  ? 1
+              : (lead >> 4) == 14 ? 2
+              : (lead >> 3) == 30 ? 3
+                                  : -1;
+  if (extra < 0 || static_cast<std::size_t>(extra) > text.size() - at - 1) return 0;
+  code = extra == 0 ? lead : extra == 1 ? lead & 0x1f : extra == 2 ? lead & 0x0f : lead & 0x07;
+  for (int k = 1; k <= extra; ++k) {
+    unsigned char next = static_cast<unsigned char>(text[at + k]);
+    if ((next >> 6) != 2) return 0;
+    code = code << 6 | (next & 0x3f);
+  }
+  // The shortest form only, and no surrogate or value past Unicode's end:
+  // anything else would let two spellings stand for one name.
+  static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (code < kLeast[extra] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) return 0;
+  return static_cast<std::size_t>(extra) + 1;
+}
+
+}  // namespace
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t code = 0;
+    std::size_t length = Utf8Length(text, i, code);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
 bool Utf8ToCp437(std::string_view text, std::string& bytes) {
   std::u16string wide;
   bool whole = true;
   for (std::size_t i = 0; i < text.size();) {
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    int extra = lead < 0x80         ? 0
-                : (lead >> 5) == 6  ? 1
-                : (lead >> 4) == 14 ? 2
-                : (lead >> 3) == 30 ? 3
-                                    : -1;
-    char32_t code = extra == 0   ? lead
-                    : extra == 1 ? lead & 0x1f
-                    : extra == 2 ? lead & 0x0f
-                                 : lead & 0x07;
-    bool sound = extra >= 0 && i + extra < text.size();
-    for (int k = 1; sound && k <= extra; ++k) {
-      unsigned char next = static_cast<unsigned char>(text[i + k]);
-      sound = (next >> 6) == 2;
-      code = code << 6 | (next & 0x3f);
-    }
-    if (!sound || code > 0xffff) {
+    char32_t code = 0;
+    std::size_t length = Utf8Length(text, i, code);
+    if (length == 0 || code > 0xffff) {
       whole = false;
       wide += u'?';
-      i += sound ? extra + 1 : 1;
+      i += length == 0 ? 1 : length;
       continue;
     }
     wide += static_cast<char16_t>(code);
-    i += extra + 1;
+    i += length;
   }
   bytes.clear();
   return Utf16ToCp437(wide, bytes) && whole;

@@ -4,7 +4,7 @@
 // A Maildir store as korvel's post-office programs see it: a root (the
 // data path, POPATH), a settings file in it, korvel-maildir.conf, and the
 // mail host's user directory, a passwd-file as Dovecot reads it. What is
-// here reads text and never opens a file; store_files.h opens them.
+// here reads text and never opens a file; open_store.h opens them.
 //
 // korvel-maildir.conf, "key = value" lines, "#" a remark:
 //   domain     the mail domain, the post office's name (PONAME); required
@@ -22,11 +22,15 @@
 //   trash      the Trash folder, likewise; default
 //              "Trash, Deleted Items, Deleted Messages"
 //   postmaster the login that "To: Administrator" and the sender stand
-//              for; default "postmaster"
+//              for; default "postmaster"; given with "@", it is also the
+//              sender's address as it stands
 //   deliver    a command that delivers one message, read on its standard
 //              input, instead of writing it into the Maildir: its words
-//              split at blanks, %u %n %d in a word replaced, run without a
-//              shell (say "/usr/lib/dovecot/dovecot-lda -d %u")
+//              split at blanks and tabs, %u %n %d in a word replaced and
+//              %% a "%", run without a shell (say
+//              "/usr/lib/dovecot/dovecot-lda -d %u")
+//   timeout    the seconds a delivery command may take, 1 to 86400;
+//              default 300
 
 #include <cstddef>
 #include <initializer_list>
@@ -49,7 +53,11 @@ struct StoreSettings {
   std::vector<std::string> trash = {"Trash", "Deleted Items", "Deleted Messages"};
   std::string postmaster = "postmaster";
   std::vector<std::string> deliver;
+  int timeout = 300;
 };
+
+// `text` split at blanks and tabs.
+std::vector<std::string> SplitWords(std::string_view text);
 
 // False, with the line and what is wrong in `error`, for a line that is
 // no setting, a key it does not know or a value it cannot take; the
@@ -59,7 +67,8 @@ bool ParseStoreSettings(std::string_view text, StoreSettings& settings, std::str
 struct User {
   std::string login;             // as the passwd-file gives it, "name" or "name@domain"
   std::string name;              // the login without its domain
-  std::string full_name;         // the gecos field up to its first comma, trimmed, in UTF-8
+  std::string full_name;         // the gecos field up to its first comma, trimmed, in UTF-8;
+                                 // "" where it is no UTF-8
   long long uid = -1, gid = -1;  // -1: not given
   std::string home;
   std::string listed;  // the name the listings give it, in code page 437
@@ -68,8 +77,10 @@ struct User {
 // The users of `domain` (compared without regard to case; a login without
 // a domain belongs to every domain) in the order of the file. Lines
 // beginning with "#" and empty lines are skipped; a line without a login,
-// with a login already given, or with a uid or gid that is no number is
-// left out and described in `problems`.
+// with a login already given, with a uid or gid that is no number (or past
+// 4294967294), or with a login that no listing could carry (a control
+// character, "Subtotal" or "Mailbox Name", a character code page 437
+// lacks, a blank at either end) is left out and described in `problems`.
 std::vector<User> ParseUserDirectory(std::string_view text, std::string_view domain,
                                      std::vector<std::string>& problems);
 
@@ -80,8 +91,10 @@ std::vector<User> ParseUserDirectory(std::string_view text, std::string_view dom
 // "Mailbox Name" (the words that end a listing's rows and begin them),
 // whose first 20 characters (the listing's column, trimmed) no other
 // user's full name or login shares, without regard to case; else its
-// login.
-void AssignListedNames(std::vector<User>& users);
+// login in code page 437. Users whose logins so listed share the first 20
+// characters are removed (korvel could tell neither by its row), each
+// described in `problems`.
+void AssignListedNames(std::vector<User>& users, std::vector<std::string>* problems = nullptr);
 
 enum class Found { kOne, kNone, kSeveral };
 
@@ -102,8 +115,8 @@ Found FindRecipient(const std::vector<User>& users, std::string_view name,
 Found FindRecipientIn(std::string_view directory, std::string_view domain, std::string_view name,
                       const std::string& postmaster, User& user);
 
-// `pattern` with each "%" and letter of `values` replaced by its value; a
-// "%" and any other character stay as they are.
+// `pattern` with each "%" and letter of `values` replaced by its value and
+// "%%" by "%"; a "%" and any other character stay as they are.
 std::string Expand(std::string_view pattern,
                    std::initializer_list<std::pair<char, std::string_view>> values);
 
@@ -111,8 +124,12 @@ std::string Expand(std::string_view pattern,
 // root when it is relative.
 std::string MailDirectoryOf(const StoreSettings& settings, const User& user);
 
+// Whether `text` is UTF-8: shortest forms only, no surrogate, nothing
+// past U+10FFFF.
+bool IsUtf8(std::string_view text);
+
 // UTF-8 text in code page 437: false when a character is missing from it
-// (then '?') or the text is no UTF-8.
+// (then '?') or the text is no UTF-8 (each byte that is none a '?').
 bool Utf8ToCp437(std::string_view text, std::string& bytes);
 
 }  // namespace korvel::tools

@@ -48,7 +48,8 @@ TEST(StoreSettings, ReadsEveryKeyAndRefusesWhatItCannotTake) {
   ASSERT_TRUE(
       ParseStoreSettings("# remark\r\n Domain = Example.org \nusers=/etc/dovecot/users\n"
                          "LAYOUT = fs\nsent = Sent Items , Sent\ntrash=Deleted Items\n"
-                         "deliver = /usr/lib/dovecot/dovecot-lda  -d %u\nmail=%h/Mail\n",
+                         "deliver = /usr/lib/dovecot/dovecot-lda \t-d\t%u\nmail=%h/Mail\n"
+                         "timeout = 20\n",
                          settings, error))
       << error;
   EXPECT_EQ(settings.domain, "Example.org");
@@ -60,6 +61,8 @@ TEST(StoreSettings, ReadsEveryKeyAndRefusesWhatItCannotTake) {
             (std::vector<std::string>{"/usr/lib/dovecot/dovecot-lda", "-d", "%u"}));
   EXPECT_EQ(settings.mail, "%h/Mail");
   EXPECT_EQ(settings.secret, "korvel-maildir.secret");
+  EXPECT_EQ(settings.timeout, 20);
+  EXPECT_EQ(StoreSettings().timeout, 300);
 
   struct Row {
     const char* text;
@@ -70,6 +73,8 @@ TEST(StoreSettings, ReadsEveryKeyAndRefusesWhatItCannotTake) {
       {"domain = a\ncolour = red\n", "line 2: cannot take \"colour = red\""},
       {"domain = a\njust words\n", "line 2: not a setting"},
       {"domain = a\nmail =\n", "a setting without its value"},
+      {"domain = a\ntimeout = 0\n", "line 2: cannot take \"timeout = 0\""},
+      {"domain = a\ntimeout = 5 min\n", "line 2: cannot take \"timeout = 5 min\""},
   };
   for (const Row& row : rows) {
     StoreSettings other;
@@ -103,6 +108,61 @@ TEST(UserDirectory, ReadsThePasswdFileOfTheDomain) {
   EXPECT_EQ(users[2].full_name, "");
   EXPECT_EQ(problems, (std::vector<std::string>{"line 7: no login", "line 8: TAM is given twice",
                                                 "line 9: the uid or gid of eve is no number"}));
+}
+
+// Nothing a passwd-file holds can end, split or shift a listing's row: a
+// login that no listing could carry is left out and named, a gecos that is
+// no UTF-8 gives no full name, a uid past 32 bits is no number.
+TEST(UserDirectory, LeavesOutWhatNoListingCouldCarry) {
+  struct Row {
+    std::string line;
+    std::string problem;  // "" where the user is kept
+    std::string full_name = "";
+  } rows[] = {
+      {"Subtotal:x:::::", "line 1: the login Subtotal holds \"Subtotal\"; left out"},
+      {"my Mailbox Name:x:::::", "line 1: the login my Mailbox Name holds \"Mailbox Name\"; left out"},
+      {"ca\rrol:x:::::", "line 1: the login ca\rrol holds a control character; left out"},
+      {"t\tab:x:::::", "line 1: the login t\tab holds a control character; left out"},
+      {"z\x1a:x:::::", "line 1: the login z\x1a holds a control character; left out"},
+      {" sp:x:::::", "line 1: the login \" sp\" begins or ends with a blank; left out"},
+      {"\xe2\x82\xac:x:::::", "line 1: the login \xe2\x82\xac has characters code page 437 lacks; left out"},
+      {"big:x:4294967296::::", "line 1: the uid or gid of big is no number"},
+      {"big:x::99999999999:::", "line 1: the uid or gid of big is no number"},
+      {"top:x:4294967294:0:Top::", "", "Top"},
+      {"m\xc3\xbcller:x:::M\xc3\xbcller::", "", "M\xc3\xbcller"},
+      {"lat:x:::M\xfcller::", ""},                       // Latin-1
+      {"ovl:x:::Tam\xc0\xa0Oakhurst::", ""},            // an overlong blank
+      {"sur:x:::\xed\xa0\x80::", ""},                  // a surrogate
+      {"hi:x:::" + std::string(50, '\x80') + "::", ""},  // stray continuation bytes
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> problems;
+    std::vector<User> users = ParseUserDirectory(row.line + "\n", "example.org", problems);
+    if (row.problem.empty()) {
+      ASSERT_EQ(users.size(), 1u) << row.line;
+      EXPECT_EQ(users[0].full_name, row.full_name) << row.line;
+      EXPECT_TRUE(problems.empty()) << row.line;
+    } else {
+      EXPECT_TRUE(users.empty()) << row.line;
+      EXPECT_EQ(problems, std::vector<std::string>{row.problem}) << row.line;
+    }
+  }
+}
+
+TEST(UserDirectory, ConvertsOnlyWellFormedUtf8) {
+  struct Row {
+    std::string text;
+    bool utf8;
+  } rows[] = {
+      {"plain", true},         {"M\xc3\xbcller", true}, {"\xf0\x9f\x98\x80", true},
+      {"\xc0\xa0", false},     {"\xe0\x80\xa0", false}, {"\xed\xa0\x80", false},
+      {"\xf4\x90\x80\x80", false}, {"\x80", false},     {"\xc3", false},
+      {"\xe2\x82", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(IsUtf8(row.text), row.utf8) << row.text;
+  std::string bytes;
+  EXPECT_FALSE(Utf8ToCp437(std::string(50, '\x80'), bytes));
+  EXPECT_EQ(bytes, std::string(50, '?'));
 }
 
 User Named(const std::string& login, const std::string& full_name) {
@@ -141,10 +201,23 @@ TEST(UserDirectory, ListsAFullNameOnlyWhereKorvelCanCarryItBackToOneUser) {
       // A name that would end a listing's rows, or begin them again.
       {{Named("st", "Subtotal Jones"), Named("mn", "Mailbox Names Ltd"), Named("sub", "subtotal")},
        {"st", "mn", "subtotal"}},
+      // Logins alike in their first 20 characters: neither could be warned.
+      {{Named("averyveryverylonglogin1", ""), Named("tam", ""),
+        Named("AveryVeryVeryLongLogin2", "")},
+       {"tam"}},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Listed(row.users), row.listed) << row.listed[0];
   }
+  std::vector<User> users = {Named("averyveryverylonglogin1", ""),
+                             Named("averyveryverylonglogin2", "")};
+  std::vector<std::string> problems;
+  AssignListedNames(users, &problems);
+  EXPECT_EQ(problems, (std::vector<std::string>{
+                          "the login averyveryverylonglogin1 shares the listing's first 20 "
+                          "characters with another; left out",
+                          "the login averyveryverylonglogin2 shares the listing's first 20 "
+                          "characters with another; left out"}));
 }
 
 TEST(UserDirectory, FindsARecipientByListedNameLoginOrFullName) {
@@ -192,7 +265,7 @@ TEST(UserDirectory, PlacesTheMaildirByTheLayout) {
   EXPECT_EQ(MailDirectoryOf(settings, user), "tam/Maildir");
   settings.mail = "%d/%n/%u%%/%h/Maildir%x";
   EXPECT_EQ(MailDirectoryOf(settings, user),
-            "example.org/tam/tam@example.org%%//home/tam/Maildir%x");
+            "example.org/tam/tam@example.org%//home/tam/Maildir%x");
 }
 
 }  // namespace
