@@ -89,7 +89,9 @@ def run_program(name, store, *arguments, cwd=None, password=PASSWORD, domain=Non
     domain and data path in capitals as korvel passes them."""
     command = [program(name + ".EXE"), (domain or store.domain).upper(), password.upper(),
                store.root.upper()]
-    return subprocess.run(command + list(arguments), cwd=cwd or store.root, capture_output=True)
+    # A program that loops or waits is a failure, not a test that never ends.
+    return subprocess.run(command + list(arguments), cwd=cwd or store.root, capture_output=True,
+                          timeout=60)
 
 
 def postkeep(domain, root, admins=("Tam Oakhurst", "", "", ""), limit=2000, days=(10, 10),
