@@ -41,6 +41,7 @@ void RunStep(Runtime& rt, const AgeCheckStep& step, const Settings& settings,
   const std::string& days = settings.*step.days;
   if (rt.Test([&] { return ParseNumber(days) == 0; })) {
     for (std::string_view line : step.refusal) rt.console.PrintLine(line);
+    rt.check_refused = true;
     return;
   }
   rt.console.PrintText(step.announcement);

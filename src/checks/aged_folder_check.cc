@@ -257,7 +257,7 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v,
       ++user_count;
       if (ambiguous) {
         // Listed for the administrators, warned to nobody.
-        ReportAmbiguousName(console, user_name);
+        ReportAmbiguousName(rt, user_name);
         rt.Do([&] { rt.files.WriteLine(report, FormatAgedRow(rt, user_name, count)); });
       } else {
         WarnUser(rt, s, v, report, user_name, count, user_text_missing, admin_only);

@@ -42,7 +42,7 @@ void SendUserSizeMessage(Runtime& rt, const Settings& s, UserDirectory& director
                          bool admin_only, bool user_text_missing) {
   std::string figure = KiloByteFigure(rt, size);
   FullName full = directory.ResolveListed(rt, columns, user_name);
-  if (full.ambiguous) return ReportAmbiguousName(rt.console, user_name);
+  if (full.ambiguous) return ReportAmbiguousName(rt, user_name);
   user_name = full.name;
   std::string subject;
   rt.Do([&] {

@@ -200,10 +200,12 @@ FullName UserDirectory::ResolveListed(Runtime& rt, std::string_view columns,
   return {name};
 }
 
-void ReportAmbiguousName(Console& console, std::string_view name) {
-  console.PrintText("Mailbox name ");
-  console.PrintText(name);
-  console.PrintLine(" fits more than one user: not warned");
+void ReportAmbiguousName(Runtime& rt, std::string_view name) {
+  rt.console.PrintText("Mailbox name ");
+  rt.console.PrintText(name);
+  rt.console.PrintLine(" fits more than one user: not warned");
+  // A user over a limit who was not warned is a run that fell short.
+  rt.undone.Add("mailbox name " + std::string(name) + " fits more than one user, not warned");
 }
 
 }  // namespace korvel

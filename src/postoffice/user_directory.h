@@ -97,8 +97,9 @@ class UserDirectory {
 };
 
 // The console line, shown on every run, for a row whose cut name fits more
-// than one user and whose user was therefore not warned.
-void ReportAmbiguousName(Console& console, std::string_view name);
+// than one user and whose user was therefore not warned; noted as not done
+// as asked.
+void ReportAmbiguousName(Runtime& rt, std::string_view name);
 
 }  // namespace korvel
 

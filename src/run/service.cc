@@ -6,13 +6,14 @@
 namespace korvel {
 
 bool FellShort(const Runtime& rt, RunStop why) {
-  return why != RunStop::kAsAsked || !rt.undone.empty() || !rt.files.NotWrittenFiles().empty();
+  return why != RunStop::kAsAsked || rt.check_refused || !rt.undone.empty() ||
+         !rt.files.NotWrittenFiles().empty();
 }
 
 int ExitStatus(const Runtime& rt, RunStop why) {
   if (!rt.platform.exit_status) return 0;
   if (why == RunStop::kBusy) return 75;
-  if (why == RunStop::kSettings) return 78;
+  if (why == RunStop::kSettings || rt.check_refused) return 78;
   if (!rt.files.NotWrittenFiles().empty()) return 74;
   if (why == RunStop::kFailure || !rt.undone.empty()) return 69;
   return 0;
@@ -45,6 +46,7 @@ std::string RunSummary(const Runtime& rt, const RunOptions& options, RunStop why
     case RunStop::kAsAsked:
       break;
   }
+  if (rt.check_refused) line += "; a check asked for was not made: its days are 0 or not set";
   if (!rt.undone.empty()) line += "; " + rt.undone.Line();
   const std::vector<std::string>& names = rt.files.NotWrittenFiles();
   if (!names.empty()) {

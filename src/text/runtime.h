@@ -72,6 +72,9 @@ class Runtime {
   Console console;
   Channels files;
   Undone undone;
+  // A check was asked for but its setting (0, empty or no number) kept it
+  // from being made: a fault of the settings, however the run went on.
+  bool check_refused = false;
   // The messages IMPORT took: users' warnings and administrators' reports.
   struct {
     int warnings = 0;

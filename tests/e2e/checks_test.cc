@@ -178,7 +178,9 @@ TEST(WholeCheckRun, CutNameThatFitsTwoUsersIsListedButWarnedToNobody) {
                        "Sending Msglog report to Administrator(s)",
                        "Checking all Trash folders, with messages older than 7 days",
                        "Now processing TrashLog.tmp.......", not_warned, "",
-                       "Sending Trash folder report to Administrator(s)"}));
+                       "Sending Trash folder report to Administrator(s)",
+                       "Not done as asked: mailbox name " + cut +
+                           " fits more than one user, not warned (3 times)"}));
   const std::string po = "IMPORT MAIN TOPSECRET M:\\CCDATA @";
   EXPECT_EQ(CommandLog(dir),
             "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL\n"

@@ -45,6 +45,9 @@ void NoSettings(const ScratchDir& dir) { std::remove((dir.work() + "/POSTKEEP.IN
 void NoPath(const ScratchDir& dir) {
   dir.Write("POSTKEEP.INI", Replaced(dir.Read("POSTKEEP.INI"), "POPATH      = CCDATA\r\n", ""));
 }
+void NoTrashDays(const ScratchDir& dir) {
+  dir.Write("POSTKEEP.INI", Replaced(dir.Read("POSTKEEP.INI"), "Trashdays        = 10", "Trashdays = 0"));
+}
 void ReadOnlyReport(const ScratchDir& dir) {
   dir.Write("MAILBOX.RPT", "last run's");
   dir.MakeReadOnly("MAILBOX.RPT");
@@ -55,6 +58,7 @@ TEST(ExitStatus, TellsHowTheRunEndedOnlyWhenAskedFor) {
       {"all done", Nothing, StandInPath(), 0},
       {"no POSTKEEP.INI", NoSettings, StandInPath(), 78},
       {"no POPATH", NoPath, StandInPath(), 78},
+      {"a check asked for whose days are 0", NoTrashDays, StandInPath(), 78},
       {"no CHKSTAT on the PATH", Nothing, {}, 69},
       {"a report not written", ReadOnlyReport, StandInPath(), 74},
   };
