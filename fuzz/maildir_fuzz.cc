@@ -1,11 +1,12 @@
 // The Maildir programs' readers and writers over any text:
-// - a passwd-file: every user listed under a name that korvel can carry
-//   back finds that user again, no two listed names share the listing's
-//   20 columns, and IMPORT's lookup over the text answers as the lookup
-//   over all the users does;
+// - a passwd-file of any bytes: every user is listed under a name that
+//   korvel can carry back and that finds that user again (no control
+//   byte, none of a listing's own words, no two sharing the listing's 20
+//   columns), every full name is UTF-8, and IMPORT's lookup over the text
+//   answers as the lookup over all the users does;
 // - a message file turned into a mail: the header is the fixed set of
-//   lines, whatever the names and subject hold; no line passes 998
-//   characters; no CR; a multipart message's boundary stands nowhere in
+//   lines, whatever the names and subject hold (raw bytes included); no
+//   line passes 998 characters, no encoded word 75; no CR; a multipart message's boundary stands nowhere in
 //   its text.
 #include <cstdint>
 #include <set>
@@ -48,27 +49,29 @@ void UserDirectoryInvariants(std::string_view text) {
   RequireSameRecipient(text, users, "Administrator");
   RequireSameRecipient(text, users, text.substr(0, text.find(':')));
   std::set<std::string> columns;
+  // Every name listed, a login as much as a full name, is one that no
+  // listing's row can be ended, split or shifted by, and finds its user.
   for (std::size_t i = 0; i < users.size(); ++i) {
     const std::string& listed = users[i].listed;
     Require(!listed.empty(), "a user is listed under no name", users[i].login);
-    for (unsigned char c : listed) {
-      if (listed != users[i].name) Require(c >= 32 && c != 127, "a listed name holds a control");
-    }
+    for (unsigned char c : listed) Require(c >= 32 && c != 127, "a listed name holds a control");
+    Require(IsUtf8(users[i].full_name), "a full name that is no UTF-8", users[i].login);
     std::string column = listed.substr(0, 20);
     while (!column.empty() && (column.back() == ' ' || column.back() == '\t')) column.pop_back();
     while (!column.empty() && (column.front() == ' ' || column.front() == '\t')) column.erase(0, 1);
-    if (listed != users[i].name) {
+    std::string full;
+    if (Utf8ToCp437(users[i].full_name, full) && full == listed) {
       Require(listed.size() <= 50, "a listed full name is longer than korvel carries", listed);
-      Require(listed.find("Subtotal") == std::string::npos &&
-                  listed.find("Mailbox Name") == std::string::npos,
-              "a listed full name holds a listing's own words", listed);
-      Require(columns.insert(DosUpper(column)).second,
-              "two listed names share the listing's columns", listed);
-      std::size_t index = 0;
-      Found found = FindRecipient(users, listed, "postmaster", index);
-      Require(SameDosName(listed, "Administrator") || (found == Found::kOne && index == i),
-              "a listed full name does not find its user again", listed);
     }
+    Require(listed.find("Subtotal") == std::string::npos &&
+                listed.find("Mailbox Name") == std::string::npos,
+            "a listed name holds a listing's own words", listed);
+    Require(columns.insert(DosUpper(column)).second,
+            "two listed names share the listing's columns", listed);
+    std::size_t index = 0;
+    Found found = FindRecipient(users, listed, "postmaster", index);
+    Require(SameDosName(listed, "Administrator") || (found == Found::kOne && index == i),
+            "a listed name does not find its user again", listed);
   }
 }
 
@@ -84,7 +87,9 @@ void MailInvariants(std::string_view text) {
   if (!ParseMessageFile("Message:\r\n" + fields[0], message)) return;
   Mail mail;
   mail.from = {TextToUtf8(message.from), "postmaster@example.org"};
-  mail.to = {TextToUtf8(fields[1]), "user@example.org"};
+  // Names as raw bytes too: the encoder must end and keep its limits
+  // whatever it is given.
+  mail.to = {fields[1].size() % 2 ? fields[1] : TextToUtf8(fields[1]), "user@example.org"};
   mail.subject = TextToUtf8(message.subject);
   for (const MessageFile::Piece& piece : message.pieces) {
     mail.text += TextToUtf8(piece.include ? fields[2] : piece.text);
@@ -123,6 +128,19 @@ void MailInvariants(std::string_view text) {
   for (std::size_t start = 0, stop; (stop = composed.find('\n', start)) != std::string::npos;
        start = stop + 1) {
     Require(stop - start <= 998, "a line longer than RFC 5322 allows");
+    std::string_view line(composed.data() + start, stop - start);
+    for (std::size_t at = 0; (at = line.find("=?UTF-8?B?", at)) != std::string_view::npos; ++at) {
+      // Only what is an encoded word: text that merely looks like its
+      // start (a name given so) is the text's own.
+      std::size_t close = line.find("?=", at + 10);
+      if (close == std::string_view::npos) continue;
+      std::string_view inside = line.substr(at + 10, close - at - 10);
+      if (inside.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") !=
+          std::string_view::npos) {
+        continue;
+      }
+      Require(close + 2 - at <= 75, "an encoded word longer than 75", line);
+    }
   }
   if (!mail.attachment.empty()) {
     std::size_t at = composed.find("boundary=\"");

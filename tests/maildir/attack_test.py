@@ -242,6 +242,84 @@ class Trees(unittest.TestCase):
                           import_message(store, scratch, "bob").stderr)
 
 
+def snapshot(root):
+    """Every entry below `root` with its size and modification time."""
+    seen = {}
+    for parent, directories, files in os.walk(root):
+        for name in directories + files:
+            path = os.path.join(parent, name)
+            info = os.lstat(path)
+            seen[os.path.relpath(path, root)] = (info.st_size, info.st_mtime_ns)
+    return seen
+
+
+class RandomStores(unittest.TestCase):
+    """Stores made at random of sound Maildirs, links out of the store and
+    back into it, loops and half-made Maildirs: nothing outside the store
+    is read into a figure or written, and every user is listed or named."""
+
+    KINDS = ("sound", "absent", "maildir-link", "cur-link", "half-made", "loop", "folder-link",
+             "parent-link")
+
+    def make(self, rng, scratch, layout):
+        outside = os.path.join(scratch, "outside")
+        for part in ("tmp", "new", "cur"):
+            os.makedirs(os.path.join(outside, "Maildir", part), exist_ok=True)
+        with open(os.path.join(outside, "Maildir", "cur", "1.M1P1.h,S=77777:2,S"), "wb") as f:
+            f.write(b"x")
+        logins = ["u%d" % i for i in range(6)]
+        store = Store(os.path.join(scratch, "store"), users=["%s:x:::::" % u for u in logins],
+                      settings="layout = %s\n" % layout)
+        kinds = {}
+        for login in logins:
+            kind = rng.choice(self.KINDS)
+            kinds[login] = kind
+            maildir = store.path(login, "Maildir")
+            if kind == "absent":
+                continue
+            if kind == "maildir-link":
+                os.makedirs(store.path(login))
+                os.symlink(os.path.join(outside, "Maildir"), maildir)
+            elif kind == "parent-link":
+                os.symlink(outside, store.path(login))
+            elif kind == "half-made":
+                os.makedirs(os.path.join(maildir, rng.choice(("tmp", "new", "cur"))))
+            else:
+                store.message(login, size=rng.randint(1, 500))
+                if kind == "cur-link":
+                    target = os.path.join(maildir, "cur")
+                    for name in os.listdir(target):
+                        os.remove(os.path.join(target, name))
+                    os.rmdir(target)
+                    os.symlink(os.path.join(outside, "Maildir", "cur"), target)
+                elif kind == "loop":
+                    os.symlink(".", os.path.join(maildir, "again" if layout == "fs" else ".again"))
+                elif kind == "folder-link":
+                    os.symlink(os.path.join(outside, "Maildir"),
+                               os.path.join(maildir, "Out" if layout == "fs" else ".Out"))
+        return store, outside, kinds
+
+    def test_nothing_outside_is_counted_or_written_and_every_user_is_accounted_for(self):
+        import random
+        rng = random.Random(24)
+        for round_ in range(24):
+            with Scratch() as scratch:
+                store, outside, kinds = self.make(rng, scratch, rng.choice(("fs", "maildir++")))
+                before = snapshot(outside)
+                listing = run_program("CHKSTAT", store, "MESSAGES/ALL")
+                listed = {name: numbers for name, numbers in rows(listing.stdout)}
+                delivery = import_message(store, scratch, *kinds)
+                self.assertEqual(snapshot(outside), before, (round_, kinds))
+                for login, kind in kinds.items():
+                    named = (b"the mailbox of %s is left out" % login.encode()) in listing.stderr
+                    self.assertNotEqual(login in listed, named, (round_, login, kind))
+                    if login in listed:
+                        self.assertLess(listed[login][1], 77777, (round_, login, kind))
+                    undelivered = (b"not delivered to %s:" % login.encode()) in delivery.stderr
+                    self.assertNotEqual(bool(store.delivered(login)), undelivered,
+                                        (round_, login, kind))
+
+
 class Ownership(unittest.TestCase):
     def test_settings_in_a_directory_others_may_write_are_refused(self):
         with Scratch() as scratch:

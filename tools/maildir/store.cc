@@ -245,7 +245,7 @@ Found FindRecipientIn(std::string_view directory, std::string_view domain, std::
   // the full name in code page 437, as views into the line where it can.
   struct Fields {
     std::string_view login, name, full;
-    std::string converted;
+    std::string converted, converted_name;
   };
   auto fields_of = [](std::string_view line, Fields& fields) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -258,6 +258,12 @@ Found FindRecipientIn(std::string_view directory, std::string_view domain, std::
     }
     fields.login = parts[0];
     fields.name = parts[0].substr(0, parts[0].find('@'));
+    // A login is listed in code page 437, as AssignListedNames lists it.
+    bool ascii_name = true;
+    for (unsigned char c : fields.name) ascii_name = ascii_name && c < 128;
+    if (!ascii_name && Utf8ToCp437(fields.name, fields.converted_name)) {
+      fields.name = fields.converted_name;
+    }
     std::string_view gecos = Trim(parts[4].substr(0, parts[4].find(',')));
     bool ascii = true;
     for (unsigned char c : gecos) ascii = ascii && c < 128;
