@@ -32,6 +32,15 @@ class Swapper:
         self.process.wait()
 
 
+def shell_script(scratch, body):
+    """An executable script of `body` in the scratch directory."""
+    path = os.path.join(scratch, "deliver.sh")
+    with open(path, "w") as file:
+        file.write("#!/bin/sh\n" + body)
+    os.chmod(path, 0o755)
+    return path
+
+
 def import_message(store, scratch, *recipients, name="KV.RPT"):
     with open(os.path.join(scratch, name), "w", newline="") as file:
         file.write(message_file(*recipients))
@@ -138,11 +147,8 @@ class Names(unittest.TestCase):
 class Delivery(unittest.TestCase):
     def test_a_delivery_command_past_its_time_is_killed_and_the_run_goes_on(self):
         with Scratch() as scratch:
-            script = os.path.join(scratch, "deliver.sh")
-            with open(script, "w") as file:
-                file.write('#!/bin/sh\nif [ "$1" = tam ]; then sleep 60 & sleep 60; fi\n'
-                           'cat > "%s/$1.eml"\n' % scratch)
-            os.chmod(script, 0o755)
+            script = shell_script(scratch, 'if [ "$1" = tam ]; then sleep 60 & sleep 60; fi\n'
+                                           'cat > "%s/$1.eml"\n' % scratch)
             store = Store(os.path.join(scratch, "store"), users=["tam:x:::::", "bob:x:::::"],
                           settings="deliver = %s %%n\ntimeout = 1\n" % script)
             started = time.monotonic()
@@ -165,11 +171,8 @@ class Delivery(unittest.TestCase):
     def test_the_deliver_setting_splits_at_tabs_and_the_postmaster_may_be_an_address(self):
         with Scratch() as scratch:
             out = os.path.join(scratch, "out.eml")
-            script = os.path.join(scratch, "deliver.sh")
-            with open(script, "w") as file:
-                file.write('#!/bin/sh\n[ "$1" = -d ] && [ "$2" = "tam%%" ] || exit 64\n'
-                           'cat > "%s"\n' % out)
-            os.chmod(script, 0o755)
+            script = shell_script(scratch, '[ "$1" = -d ] && [ "$2" = "tam%%" ] || exit 64\n'
+                                           'cat > "%s"\n' % out)
             store = Store(os.path.join(scratch, "store"), users=["tam:x:::::", "boss:x:::::"],
                           settings="deliver =\t%s\t-d\t%%n%%%%\npostmaster = boss@example.org\n"
                           % script)
