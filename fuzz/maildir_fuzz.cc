@@ -143,8 +143,11 @@ void MailInvariants(std::string_view text) {
     }
   }
   if (!mail.attachment.empty()) {
-    std::size_t at = composed.find("boundary=\"");
+    // The header's own parameter, not a subject that holds its words.
+    const std::string kMultipart = "\nContent-Type: multipart/mixed; boundary=\"";
+    std::size_t at = composed.find(kMultipart);
     Require(at != std::string::npos, "an attachment without a multipart");
+    at += kMultipart.size() - 10;
     std::string boundary = composed.substr(at + 10, composed.find('"', at + 10) - at - 10);
     std::size_t delimiters = 0;
     for (std::size_t from = 0; (from = composed.find("\n--" + boundary, from)) != std::string::npos;
