@@ -6,8 +6,8 @@
 //   answers as the lookup over all the users does;
 // - a message file turned into a mail: the header is the fixed set of
 //   lines, whatever the names and subject hold (raw bytes included); no
-//   line passes 998 characters, no encoded word 75; no CR; a multipart message's boundary stands nowhere in
-//   its text.
+//   line passes 998 characters, no encoded word 75; no CR; a multipart message's boundary stands
+//   nowhere in its text.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -66,8 +66,8 @@ void UserDirectoryInvariants(std::string_view text) {
     Require(listed.find("Subtotal") == std::string::npos &&
                 listed.find("Mailbox Name") == std::string::npos,
             "a listed name holds a listing's own words", listed);
-    Require(columns.insert(DosUpper(column)).second,
-            "two listed names share the listing's columns", listed);
+    Require(columns.insert(DosUpper(column)).second, "two listed names share the listing's columns",
+            listed);
     std::size_t index = 0;
     Found found = FindRecipient(users, listed, "postmaster", index);
     Require(SameDosName(listed, "Administrator") || (found == Found::kOne && index == i),
@@ -135,7 +135,8 @@ void MailInvariants(std::string_view text) {
       std::size_t close = line.find("?=", at + 10);
       if (close == std::string_view::npos) continue;
       std::string_view inside = line.substr(at + 10, close - at - 10);
-      if (inside.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") !=
+      if (inside.find_first_not_of(
+              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") !=
           std::string_view::npos) {
         continue;
       }

@@ -163,24 +163,34 @@ TEST(WholeCheckRun, CutNameThatFitsTwoUsersIsListedButWarnedToNobody) {
 
   RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T"}, "", {{"COMSPEC", FakeComspec(dir, false)}});
   const std::string not_warned = "Mailbox name " + cut + " fits more than one user: not warned";
-  EXPECT_EQ(run.out,
-            Banner() + "\r\n" +
-                Lines({"Will do full check.", "Will do Trash Log Folder Check",
-                       "Will do Message Log Folder Check", "",
-                       "Processing commands for Veldrane, please wait.......", "", " ", " ",
-                       not_warned, "", " 1 users found to have an oversized mailbox",
-                       "The user(s) and Administrator(S) have been informed",
-                       "Now sending Admin  File",
-                       "Checking all Message folders, with messages older than 10 days",
-                       "Now processing Msglog.tmp.......", not_warned,
-                       "Send the message to the user Mailbox....",
-                       "IMPORT MAIN ******** M:\\CCDATA @UMSGLOG.RPT", "",
-                       "Sending Msglog report to Administrator(s)",
-                       "Checking all Trash folders, with messages older than 7 days",
-                       "Now processing TrashLog.tmp.......", not_warned, "",
-                       "Sending Trash folder report to Administrator(s)",
-                       "Not done as asked: mailbox name " + cut +
-                           " fits more than one user, not warned (3 times)"}));
+  EXPECT_EQ(run.out, Banner() + "\r\n" +
+                         Lines({"Will do full check.",
+                                "Will do Trash Log Folder Check",
+                                "Will do Message Log Folder Check",
+                                "",
+                                "Processing commands for Veldrane, please wait.......",
+                                "",
+                                " ",
+                                " ",
+                                not_warned,
+                                "",
+                                " 1 users found to have an oversized mailbox",
+                                "The user(s) and Administrator(S) have been informed",
+                                "Now sending Admin  File",
+                                "Checking all Message folders, with messages older than 10 days",
+                                "Now processing Msglog.tmp.......",
+                                not_warned,
+                                "Send the message to the user Mailbox....",
+                                "IMPORT MAIN ******** M:\\CCDATA @UMSGLOG.RPT",
+                                "",
+                                "Sending Msglog report to Administrator(s)",
+                                "Checking all Trash folders, with messages older than 7 days",
+                                "Now processing TrashLog.tmp.......",
+                                not_warned,
+                                "",
+                                "Sending Trash folder report to Administrator(s)",
+                                "Not done as asked: mailbox name " + cut +
+                                    " fits more than one user, not warned (3 times)"}));
   const std::string po = "IMPORT MAIN TOPSECRET M:\\CCDATA @";
   EXPECT_EQ(CommandLog(dir),
             "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL\n"

@@ -114,8 +114,7 @@ int List(const Store& store, const std::string& request) {
   // A folder that no Maildir holds is more likely a name the settings miss
   // than a store where nobody keeps one.
   if (ages && any_maildir && !any_folder) {
-    const std::vector<std::string>& names =
-        in_trash ? store.settings.trash : store.settings.sent;
+    const std::vector<std::string>& names = in_trash ? store.settings.trash : store.settings.sent;
     std::string list;
     for (std::size_t i = 0; i < names.size(); ++i) {
       list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];

@@ -138,8 +138,8 @@ int Import(const Store& store, const std::string& file) {
     std::string composed = ComposeMail(mail), problem, maildir = store.MaildirOf(user);
     bool done;
     if (!store.settings.deliver.empty()) {
-      done = DeliverByCommand(DeliveryCommand(store, user), composed, store.settings.timeout,
-                              problem);
+      done =
+          DeliverByCommand(DeliveryCommand(store, user), composed, store.settings.timeout, problem);
     } else {
       done = DeliverIntoMaildir(store.BoundaryOf(user), maildir, composed, OwnerOf(store, user),
                                 problem);

@@ -39,7 +39,8 @@ std::string EncodedWords(std::string_view utf8) {
   std::string words;
   while (!utf8.empty()) {
     std::size_t take = std::min<std::size_t>(utf8.size(), 45);
-    while (take > 0 && take < utf8.size() && (static_cast<unsigned char>(utf8[take]) & 0xc0) == 0x80) {
+    while (take > 0 && take < utf8.size() &&
+           (static_cast<unsigned char>(utf8[take]) & 0xc0) == 0x80) {
       --take;
     }
     if (take == 0) {
@@ -128,8 +129,8 @@ std::string Parameter(std::string_view key, std::string_view value) {
   }
   std::string text;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    text += (i == 0 ? "\n " : ";\n ") + std::string(key) + "*" + std::to_string(i) + "*=" +
-            (i == 0 ? "utf-8''" : "") + pieces[i];
+    text += (i == 0 ? "\n " : ";\n ") + std::string(key) + "*" + std::to_string(i) +
+            "*=" + (i == 0 ? "utf-8''" : "") + pieces[i];
   }
   return text;
 }
@@ -222,8 +223,8 @@ std::string Base64(std::string_view bytes) {
 }
 
 std::string ComposeMail(const Mail& mail) {
-  std::string header = "Date: " + Date(mail.date) + "\n" + "From: " + Address(mail.from, 6) +
-                       "\n" + "To: " + Address(mail.to, 4) + "\n" +
+  std::string header = "Date: " + Date(mail.date) + "\n" + "From: " + Address(mail.from, 6) + "\n" +
+                       "To: " + Address(mail.to, 4) + "\n" +
                        "Subject: " + HeaderText(mail.subject, 9) + "\n" + "Message-ID: <" +
                        mail.message_id + ">\n" + "MIME-Version: 1.0\n";
   if (mail.urgent) header += "Importance: high\nX-Priority: 1 (Highest)\n";

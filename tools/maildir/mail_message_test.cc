@@ -147,7 +147,8 @@ TEST(ComposeMail, HeaderLinesStayWithinTheirLimits) {
   Mail mail = Sample();
   mail.attachment = "M\xc3\xbcller.RPT";
   mail.attached = "x\n";
-  EXPECT_NE(ComposeMail(mail).find("Content-Disposition: attachment;\n filename*0*=utf-8''M%C3%BCller.RPT\n"),
+  EXPECT_NE(ComposeMail(mail).find(
+                "Content-Disposition: attachment;\n filename*0*=utf-8''M%C3%BCller.RPT\n"),
             std::string::npos);
 }
 

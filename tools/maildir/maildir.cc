@@ -278,8 +278,8 @@ bool OpenOrMake(int parent, const std::string& name, const std::string& path, Ow
 bool MakeMaildir(int parent, const std::string& name, const std::string& path, Owner owner,
                  std::string& problem) {
   static unsigned made = 0;
-  std::string temporary = ".korvel-" + name + "-" + std::to_string(getpid()) + "-" +
-                          std::to_string(++made);
+  std::string temporary =
+      ".korvel-" + name + "-" + std::to_string(getpid()) + "-" + std::to_string(++made);
   if (mkdirat(parent, temporary.c_str(), 0700) != 0) {
     problem = Reason(path, errno);
     return false;
@@ -300,7 +300,8 @@ bool MakeMaildir(int parent, const std::string& name, const std::string& path, O
       if (sound && !GiveAway(made_part.fd(), owner)) sound = false, error = errno;
     }
     if (sound && !GiveAway(fresh.fd(), owner)) sound = false, error = errno;
-    if (sound && renameat2(parent, temporary.c_str(), parent, name.c_str(), RENAME_NOREPLACE) != 0) {
+    if (sound &&
+        renameat2(parent, temporary.c_str(), parent, name.c_str(), RENAME_NOREPLACE) != 0) {
       error = errno;
       sound = false;
       if (error == EEXIST) error = 0;  // made meanwhile: delivered into as it stands
@@ -409,8 +410,7 @@ bool OwnedHere(const struct stat& info) { return info.st_uid == geteuid() || inf
 
 }  // namespace
 
-bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes,
-                 std::string& problem) {
+bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes, std::string& problem) {
   std::size_t slash = path.find_last_of('/');
   std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -447,10 +447,12 @@ bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes,
   }
   if (rule == FileRule::kSecret ? (info.st_mode & 0077) != 0 : (info.st_mode & 0022) != 0) {
     problem = rule == FileRule::kSecret
-                  ? path + ": the store's secret may be read or changed by others; it must "
-                           "belong to this user or root and have mode 0600"
-                  : path + ": may be changed by others; it must belong to this user or root, "
-                           "writable by its owner alone";
+                  ? path +
+                        ": the store's secret may be read or changed by others; it must "
+                        "belong to this user or root and have mode 0600"
+                  : path +
+                        ": may be changed by others; it must belong to this user or root, "
+                        "writable by its owner alone";
     return false;
   }
   return ReadFrom(fd, path, bytes, problem);
@@ -853,8 +855,8 @@ bool DeliverByCommand(const std::vector<std::string>& command, const std::string
   bool ended = false, timed_out = false;
   while (!ended) {
     if (written == message.size() && write_end.is_open()) write_end = DirectoryHandle();
-    long long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                         .count();
+    long long left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
       timed_out = true;
       break;

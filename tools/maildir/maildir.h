@@ -60,8 +60,7 @@ enum class FileRule {
 // it (`rule`) and that the directory it lies in may be written by no one
 // but its owner, this user or root (else its owner could replace the file
 // between any check and the read). False with the reason in `problem`.
-bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes,
-                 std::string& problem);
+bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes, std::string& problem);
 
 // The bytes of the ordinary file at `path`; false with the reason.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& problem);
@@ -107,8 +106,7 @@ class MaildirWalk {
 
   // The folder of the first of `names` the Maildir holds, or "" with
   // `found` false.
-  std::string FindFolder(const std::vector<std::string>& names, bool fs_layout,
-                         bool& found) const;
+  std::string FindFolder(const std::vector<std::string>& names, bool fs_layout, bool& found) const;
 
  private:
   bool Inside(const std::string& path) const;

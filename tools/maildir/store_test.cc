@@ -120,19 +120,21 @@ TEST(UserDirectory, LeavesOutWhatNoListingCouldCarry) {
     std::string full_name = "";
   } rows[] = {
       {"Subtotal:x:::::", "line 1: the login Subtotal holds \"Subtotal\"; left out"},
-      {"my Mailbox Name:x:::::", "line 1: the login my Mailbox Name holds \"Mailbox Name\"; left out"},
+      {"my Mailbox Name:x:::::",
+       "line 1: the login my Mailbox Name holds \"Mailbox Name\"; left out"},
       {"ca\rrol:x:::::", "line 1: the login ca\rrol holds a control character; left out"},
       {"t\tab:x:::::", "line 1: the login t\tab holds a control character; left out"},
       {"z\x1a:x:::::", "line 1: the login z\x1a holds a control character; left out"},
       {" sp:x:::::", "line 1: the login \" sp\" begins or ends with a blank; left out"},
-      {"\xe2\x82\xac:x:::::", "line 1: the login \xe2\x82\xac has characters code page 437 lacks; left out"},
+      {"\xe2\x82\xac:x:::::",
+       "line 1: the login \xe2\x82\xac has characters code page 437 lacks; left out"},
       {"big:x:4294967296::::", "line 1: the uid or gid of big is no number"},
       {"big:x::99999999999:::", "line 1: the uid or gid of big is no number"},
       {"top:x:4294967294:0:Top::", "", "Top"},
       {"m\xc3\xbcller:x:::M\xc3\xbcller::", "", "M\xc3\xbcller"},
       {"lat:x:::M\xfcller::", ""},                       // Latin-1
-      {"ovl:x:::Tam\xc0\xa0Oakhurst::", ""},            // an overlong blank
-      {"sur:x:::\xed\xa0\x80::", ""},                  // a surrogate
+      {"ovl:x:::Tam\xc0\xa0Oakhurst::", ""},             // an overlong blank
+      {"sur:x:::\xed\xa0\x80::", ""},                    // a surrogate
       {"hi:x:::" + std::string(50, '\x80') + "::", ""},  // stray continuation bytes
   };
   for (const Row& row : rows) {
@@ -154,9 +156,15 @@ TEST(UserDirectory, ConvertsOnlyWellFormedUtf8) {
     std::string text;
     bool utf8;
   } rows[] = {
-      {"plain", true},         {"M\xc3\xbcller", true}, {"\xf0\x9f\x98\x80", true},
-      {"\xc0\xa0", false},     {"\xe0\x80\xa0", false}, {"\xed\xa0\x80", false},
-      {"\xf4\x90\x80\x80", false}, {"\x80", false},     {"\xc3", false},
+      {"plain", true},
+      {"M\xc3\xbcller", true},
+      {"\xf0\x9f\x98\x80", true},
+      {"\xc0\xa0", false},
+      {"\xe0\x80\xa0", false},
+      {"\xed\xa0\x80", false},
+      {"\xf4\x90\x80\x80", false},
+      {"\x80", false},
+      {"\xc3", false},
       {"\xe2\x82", false},
   };
   for (const Row& row : rows) EXPECT_EQ(IsUtf8(row.text), row.utf8) << row.text;

@@ -46,7 +46,8 @@ void NoPath(const ScratchDir& dir) {
   dir.Write("POSTKEEP.INI", Replaced(dir.Read("POSTKEEP.INI"), "POPATH      = CCDATA\r\n", ""));
 }
 void NoTrashDays(const ScratchDir& dir) {
-  dir.Write("POSTKEEP.INI", Replaced(dir.Read("POSTKEEP.INI"), "Trashdays        = 10", "Trashdays = 0"));
+  dir.Write("POSTKEEP.INI",
+            Replaced(dir.Read("POSTKEEP.INI"), "Trashdays        = 10", "Trashdays = 0"));
 }
 void ReadOnlyReport(const ScratchDir& dir) {
   dir.Write("MAILBOX.RPT", "last run's");
