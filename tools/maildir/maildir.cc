@@ -66,10 +66,10 @@ std::string Joined(const std::string& base, std::string_view part) {
 enum class Step { kOpen, kMissing, kLink, kNotDirectory, kFailed };
 
 // Opens the directory `name` of `parent` without following a link.
-Step OpenStep(int parent, const std::string& name, DirectoryHandle& out, int& error) {
+Step OpenStep(int parent, const std::string& name, Descriptor& out, int& error) {
   int fd = openat(parent, name.c_str(), kDirectoryFlags);
   if (fd >= 0) {
-    out = DirectoryHandle(fd);
+    out = Descriptor(fd);
     return Step::kOpen;
   }
   error = errno;
@@ -100,7 +100,7 @@ bool Components(std::string_view relative, std::vector<std::string>& parts) {
 // Opens `relative` below the open directory `base`, one component at a
 // time. On anything but kOpen, `at` is the path from `base` where it
 // stopped.
-Step OpenBelow(int base, std::string_view relative, DirectoryHandle& out, int& error,
+Step OpenBelow(int base, std::string_view relative, Descriptor& out, int& error,
                std::string& at) {
   std::vector<std::string> parts;
   if (!Components(relative, parts)) {
@@ -108,7 +108,7 @@ Step OpenBelow(int base, std::string_view relative, DirectoryHandle& out, int& e
     error = EXDEV;
     return Step::kLink;
   }
-  DirectoryHandle here(fcntl(base, F_DUPFD_CLOEXEC, 0));
+  Descriptor here(fcntl(base, F_DUPFD_CLOEXEC, 0));
   if (!here.is_open()) {
     error = errno;
     return Step::kFailed;
@@ -116,7 +116,7 @@ Step OpenBelow(int base, std::string_view relative, DirectoryHandle& out, int& e
   at.clear();
   for (const std::string& part : parts) {
     at = at.empty() ? part : at + "/" + part;
-    DirectoryHandle next;
+    Descriptor next;
     Step step = OpenStep(here.fd(), part, next, error);
     if (step != Step::kOpen) return step;
     here = std::move(next);
@@ -250,7 +250,7 @@ bool GiveAway(int fd, Owner owner) {
 // Opens the directory `name` of `parent`, making it, owned by `owner`,
 // when it is missing.
 bool OpenOrMake(int parent, const std::string& name, const std::string& path, Owner owner,
-                DirectoryHandle& out, std::string& problem) {
+                Descriptor& out, std::string& problem) {
   int error = 0;
   Step step = OpenStep(parent, name, out, error);
   if (step == Step::kMissing) {
@@ -287,13 +287,13 @@ bool MakeMaildir(int parent, const std::string& name, const std::string& path, O
   bool sound = true;
   int error = 0;
   {
-    DirectoryHandle fresh;
+    Descriptor fresh;
     int ignored = 0;
     sound = OpenStep(parent, temporary, fresh, ignored) == Step::kOpen;
     error = sound ? 0 : ignored;
     for (const char* part : {"tmp", "new", "cur"}) {
       if (sound && mkdirat(fresh.fd(), part, 0700) != 0) sound = false, error = errno;
-      DirectoryHandle made_part;
+      Descriptor made_part;
       if (sound && OpenStep(fresh.fd(), part, made_part, ignored) != Step::kOpen) {
         sound = false, error = ignored;
       }
@@ -339,7 +339,7 @@ void RemoveStaleTemporaries(int tmp) {
 
 }  // namespace
 
-DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) close(fd_);
     fd_ = other.fd_;
@@ -348,7 +348,7 @@ DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
   return *this;
 }
 
-DirectoryHandle::~DirectoryHandle() {
+Descriptor::~Descriptor() {
   if (fd_ >= 0) close(fd_);
 }
 
@@ -414,7 +414,7 @@ bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes, std
   std::size_t slash = path.find_last_of('/');
   std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  DirectoryHandle directory(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor directory(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat info;
   if (!directory.is_open() || fstat(directory.fd(), &info) != 0) {
     problem = Reason(path, errno);
@@ -435,7 +435,7 @@ bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes, std
                                : Reason(path, error);
     return false;
   }
-  DirectoryHandle file(fd);  // closes it
+  Descriptor file(fd);  // closes it
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     problem = rule == FileRule::kSecret ? missing : path + ": not an ordinary file";
     return false;
@@ -458,21 +458,6 @@ bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes, std
   return ReadFrom(fd, path, bytes, problem);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& problem) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    problem = Reason(path, errno);
-    return false;
-  }
-  DirectoryHandle file(fd);
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    problem = path + ": not an ordinary file";
-    return false;
-  }
-  return ReadFrom(fd, path, bytes, problem);
-}
-
 MaildirWalk::MaildirWalk(const std::string& boundary)
     : given_(boundary),
       boundary_(RealPath(boundary)),
@@ -486,7 +471,7 @@ bool MaildirWalk::Inside(const std::string& path) const {
 }
 
 MaildirWalk::State MaildirWalk::Check(const std::string& maildir, std::string& problem) {
-  open_ = DirectoryHandle();
+  open_ = Descriptor();
   maildir_ = maildir;
   std::string relative;
   if (!RelativeTo(given_, maildir, relative)) {
@@ -499,13 +484,13 @@ MaildirWalk::State MaildirWalk::Check(const std::string& maildir, std::string& p
   }
   int error = 0;
   std::string at;
-  DirectoryHandle found;
+  Descriptor found;
   switch (OpenBelow(base_.fd(), relative, found, error, at)) {
     case Step::kOpen:
       break;
     case Step::kMissing: {
       // Absent, unless another storage lies where the Maildir would.
-      DirectoryHandle parent;
+      Descriptor parent;
       std::string ignored;
       if (OpenBelow(base_.fd(), Parent(relative), parent, error, ignored) == Step::kOpen) {
         std::string other = OtherStorage(parent.fd());
@@ -535,7 +520,7 @@ MaildirWalk::State MaildirWalk::Check(const std::string& maildir, std::string& p
 bool MaildirWalk::Count(const std::string& folder, const std::time_t* old_before,
                         FolderCount& count, std::vector<std::string>& problems,
                         std::vector<std::string>& notes) const {
-  DirectoryHandle here;
+  Descriptor here;
   int error = 0;
   std::string at;
   std::string folder_path = Joined(maildir_, folder);
@@ -551,7 +536,7 @@ bool MaildirWalk::Count(const std::string& folder, const std::time_t* old_before
   }
   for (const char* part : {"cur", "new"}) {
     std::string path = folder_path + "/" + part;
-    DirectoryHandle part_fd;
+    Descriptor part_fd;
     step = OpenStep(here.fd(), part, part_fd, error);
     if (step == Step::kMissing) continue;
     if (step != Step::kOpen) {
@@ -631,10 +616,10 @@ std::vector<std::string> MaildirWalk::Folders(bool fs_layout,
   if (fstat(open_.fd(), &info) == 0) seen.insert({info.st_dev, info.st_ino});
   struct Pending {
     std::string path;
-    DirectoryHandle handle;
+    Descriptor handle;
   };
   std::vector<Pending> pending;
-  pending.push_back({"", DirectoryHandle(fcntl(open_.fd(), F_DUPFD_CLOEXEC, 0))});
+  pending.push_back({"", Descriptor(fcntl(open_.fd(), F_DUPFD_CLOEXEC, 0))});
   for (std::size_t depth = 0; !pending.empty() && depth < 16; ++depth) {
     std::vector<Pending> deeper;
     for (const Pending& parent : pending) {
@@ -653,7 +638,7 @@ std::vector<std::string> MaildirWalk::Folders(bool fs_layout,
           continue;
         }
         std::string path = parent.path.empty() ? name : parent.path + "/" + name;
-        DirectoryHandle handle;
+        Descriptor handle;
         int error = 0;
         Step step = OpenStep(parent.handle.fd(), name, handle, error);
         if (step == Step::kLink) {
@@ -692,7 +677,7 @@ std::string MaildirWalk::FindFolder(const std::vector<std::string>& names, bool 
       path = ".";
       for (char c : name) path += c == '/' ? '.' : c;
     }
-    DirectoryHandle handle;
+    Descriptor handle;
     int error = 0;
     std::string at;
     if (OpenBelow(open_.fd(), path, handle, error, at) == Step::kOpen) {
@@ -710,7 +695,7 @@ bool DeliverIntoMaildir(const std::string& boundary, const std::string& maildir,
     problem = maildir + ": lies outside the store (" + boundary + ")";
     return false;
   }
-  DirectoryHandle here(open(boundary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor here(open(boundary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!here.is_open()) {
     problem = Reason(boundary, errno);
     return false;
@@ -724,12 +709,12 @@ bool DeliverIntoMaildir(const std::string& boundary, const std::string& maildir,
   std::string path = boundary;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     path += "/" + parts[i];
-    DirectoryHandle next;
+    Descriptor next;
     if (!OpenOrMake(here.fd(), parts[i], path, owner, next, problem)) return false;
     here = std::move(next);
   }
   const std::string& name = parts.back();
-  DirectoryHandle home;
+  Descriptor home;
   int error = 0;
   Step step = OpenStep(here.fd(), name, home, error);
   if (step == Step::kMissing) {
@@ -749,7 +734,7 @@ bool DeliverIntoMaildir(const std::string& boundary, const std::string& maildir,
   // From here on through descriptors, never a name again: a Maildir's
   // owner may swap tmp/ or new/ for a link while a delivery runs as root,
   // and a delivery must not follow it.
-  DirectoryHandle tmp, fresh;
+  Descriptor tmp, fresh;
   struct stat info;
   Step tmp_step = OpenStep(home.fd(), "tmp", tmp, error);
   if (tmp_step != Step::kOpen) {
@@ -844,17 +829,17 @@ bool DeliverByCommand(const std::vector<std::string>& command, const std::string
   setpgid(child, child);
   // The read end stays open here too: what is left in the pipe when the
   // command has ended is what it did not read.
-  DirectoryHandle unread_end(feed[0]);
-  DirectoryHandle write_end(feed[1]);
+  Descriptor unread_end(feed[0]);
+  Descriptor write_end(feed[1]);
   fcntl(feed[1], F_SETFL, O_NONBLOCK);
-  DirectoryHandle exited(ExitDescriptor(child));
+  Descriptor exited(ExitDescriptor(child));
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
   std::size_t written = 0;
   int status = 0;
   bool ended = false, timed_out = false;
   while (!ended) {
-    if (written == message.size() && write_end.is_open()) write_end = DirectoryHandle();
+    if (written == message.size() && write_end.is_open()) write_end = Descriptor();
     long long left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {

@@ -31,16 +31,17 @@ namespace korvel::tools {
 // path in capitals.
 std::string FindWithoutCase(const std::string& path);
 
-// An open directory, closed with its owner.
-class DirectoryHandle {
+// An open descriptor (a directory, a file, a pipe's end), closed with its
+// owner.
+class Descriptor {
  public:
-  DirectoryHandle() = default;
-  explicit DirectoryHandle(int fd) : fd_(fd) {}
-  DirectoryHandle(DirectoryHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  DirectoryHandle& operator=(DirectoryHandle&& other) noexcept;
-  DirectoryHandle(const DirectoryHandle&) = delete;
-  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
-  ~DirectoryHandle();
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();
   int fd() const { return fd_; }
   bool is_open() const { return fd_ >= 0; }
 
@@ -61,9 +62,6 @@ enum class FileRule {
 // but its owner, this user or root (else its owner could replace the file
 // between any check and the read). False with the reason in `problem`.
 bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes, std::string& problem);
-
-// The bytes of the ordinary file at `path`; false with the reason.
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& problem);
 
 struct FolderCount {
   long long messages = 0;
@@ -112,9 +110,9 @@ class MaildirWalk {
   bool Inside(const std::string& path) const;
   std::string given_;     // as named
   std::string boundary_;  // as the system resolves it
-  DirectoryHandle base_;  // the boundary
+  Descriptor base_;  // the boundary
   std::string maildir_;   // the Maildir last checked, as named
-  DirectoryHandle open_;  // and open
+  Descriptor open_;  // and open
 };
 
 // Who a delivered file and a made directory belong to when the program

@@ -8,6 +8,9 @@
 
 namespace korvel::tools {
 
+namespace {
+
+// `text` with each control byte as \xNN.
 std::string Quoted(std::string_view text) {
   std::string quoted;
   for (unsigned char c : text) {
@@ -22,6 +25,8 @@ std::string Quoted(std::string_view text) {
   }
   return quoted;
 }
+
+}  // namespace
 
 void Complain(const std::string& program, const std::string& what) {
   std::string line = program + ": " + Quoted(what) + "\n";

@@ -18,7 +18,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "maildir/store.h"
@@ -49,9 +48,6 @@ std::optional<Store> OpenStore(const std::string& program, int argc, char** argv
 // control byte of `what` (it may quote a name from the store or the user
 // directory) is written as \xNN, so that none reaches a terminal or log.
 void Complain(const std::string& program, const std::string& what);
-
-// `text` with each control byte as \xNN.
-std::string Quoted(std::string_view text);
 
 }  // namespace korvel::tools
 

@@ -41,6 +41,14 @@ bool Number(std::string_view text, long long& value) {
   return value <= 4294967294LL;
 }
 
+// A login as the listings give it: in code page 437; false, and the
+// login's bytes, where the code page lacks a character of it.
+bool LoginAsListed(std::string_view login, std::string& bytes) {
+  if (Utf8ToCp437(login, bytes)) return true;
+  bytes = std::string(login);
+  return false;
+}
+
 // What a listed name may not hold: a byte that ends or splits a listing's
 // line or row (CR, LF, tab, Ctrl-Z and the other controls), or the words
 // korvel's checks take for a listing's header and end.
@@ -149,10 +157,11 @@ std::vector<User> ParseUserDirectory(std::string_view text, std::string_view dom
     if (std::string why = Unlistable(user.login); !why.empty()) {
       return trouble("the login " + user.login + " holds " + why + "; left out");
     }
-    if (!Utf8ToCp437(user.name, user.listed)) {
+    std::string listed;
+    if (!LoginAsListed(user.name, listed)) {
       return trouble("the login " + user.login + " has characters code page 437 lacks; left out");
     }
-    if (Trim(user.listed).size() != user.listed.size()) {
+    if (Trim(listed).size() != listed.size()) {
       return trouble("the login \"" + user.login + "\" begins or ends with a blank; left out");
     }
     if ((!fields[2].empty() && !Number(fields[2], user.uid)) ||
@@ -180,7 +189,7 @@ void AssignListedNames(std::vector<User>& users, std::vector<std::string>* probl
     bool whole = Utf8ToCp437(users[i].full_name, bytes) && !bytes.empty() && bytes.size() <= 50;
     whole = whole && Unlistable(bytes).empty();
     if (whole) full[i] = bytes, ++keys[ColumnKey(bytes)];
-    if (!Utf8ToCp437(users[i].name, login[i])) login[i] = users[i].name;
+    LoginAsListed(users[i].name, login[i]);
     ++keys[ColumnKey(login[i])];
   }
   std::unordered_map<std::string, int> listed;
@@ -258,10 +267,11 @@ Found FindRecipientIn(std::string_view directory, std::string_view domain, std::
     }
     fields.login = parts[0];
     fields.name = parts[0].substr(0, parts[0].find('@'));
-    // A login is listed in code page 437, as AssignListedNames lists it.
+    // A login is looked at as it is listed.
     bool ascii_name = true;
     for (unsigned char c : fields.name) ascii_name = ascii_name && c < 128;
-    if (!ascii_name && Utf8ToCp437(fields.name, fields.converted_name)) {
+    if (!ascii_name) {
+      LoginAsListed(fields.name, fields.converted_name);
       fields.name = fields.converted_name;
     }
     std::string_view gecos = Trim(parts[4].substr(0, parts[4].find(',')));
