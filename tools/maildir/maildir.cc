@@ -100,8 +100,7 @@ bool Components(std::string_view relative, std::vector<std::string>& parts) {
 // Opens `relative` below the open directory `base`, one component at a
 // time. On anything but kOpen, `at` is the path from `base` where it
 // stopped.
-Step OpenBelow(int base, std::string_view relative, Descriptor& out, int& error,
-               std::string& at) {
+Step OpenBelow(int base, std::string_view relative, Descriptor& out, int& error, std::string& at) {
   std::vector<std::string> parts;
   if (!Components(relative, parts)) {
     at = std::string(relative);

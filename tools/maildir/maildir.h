@@ -110,9 +110,9 @@ class MaildirWalk {
   bool Inside(const std::string& path) const;
   std::string given_;     // as named
   std::string boundary_;  // as the system resolves it
-  Descriptor base_;  // the boundary
+  Descriptor base_;       // the boundary
   std::string maildir_;   // the Maildir last checked, as named
-  Descriptor open_;  // and open
+  Descriptor open_;       // and open
 };
 
 // Who a delivered file and a made directory belong to when the program
