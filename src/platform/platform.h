@@ -11,6 +11,12 @@
 
 namespace korvel {
 
+// The file whose first byte a run holds locked for as long as it works in
+// its directory. No run replaces or removes it, so that a settings file
+// replaced during a run lets no second one in; both builds lock the same
+// byte, which a shared folder's server (Samba) maps between their locks.
+constexpr std::string_view kLockFileName = ".korvel.lock";
+
 // The system's log, for the one line a service run leaves there.
 class SystemLog {
  public:
@@ -37,6 +43,9 @@ struct Platform {
   // Another run works in this directory: a second one would mix its
   // listings and message files with the first's.
   bool directory_in_use = false;
+  // Why the directory could not be locked, when for another reason than
+  // another run's holding it; "" when it was, or needed no lock.
+  std::string lock_problem = {};
 };
 
 }  // namespace korvel

@@ -111,6 +111,13 @@ void DeleteLeftExport(Runtime& rt) {
     rt.console.PrintLine("KORVEL is already running in this directory: this run stops here.");
     EndRun(RunStop::kBusy);
   }
+  // Unlocked, a second run could work beside this one unseen: said, and
+  // counted as not done as asked, but the run goes on as it always did.
+  if (!rt.platform.lock_problem.empty()) {
+    rt.console.PrintLine("The working directory could not be locked (" + rt.platform.lock_problem +
+                         ").");
+    rt.undone.Add("the working directory could not be locked (" + rt.platform.lock_problem + ")");
+  }
   DeleteLeftExport(rt);
   rt.Do([&] { options.CommandTail = TrimRight(ReadCommandTail(rt.platform.command_line)); });
   rt.InstallTrap(traps.verbose);

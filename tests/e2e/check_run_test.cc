@@ -71,7 +71,7 @@ TEST(CheckRun, MissingKorvelTxtIsReportedAndItsEmptyFileDeleted) {
                   Lines({" ", "Checking all Message folders, with messages older than 10 days",
                          "No report was made, an error occurred",
                          "Not done as asked: Message Log check: CHKSTAT wrote no listing"}));
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"POSTKEEP.INI"});
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{".korvel.lock", "POSTKEEP.INI"}));
   }
 }
 

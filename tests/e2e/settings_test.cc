@@ -136,7 +136,8 @@ TEST(CheckRun, AbsentSettingsFileEndsTheRunWithItsMessage) {
 
   dir.Write("postkeep.ini", "");
   EXPECT_EQ(Korvel(dir, {"/ALL"}).out, Banner() + "\r\n" + message);
-  EXPECT_TRUE(dir.List().empty()) << "the empty settings file is deleted";
+  EXPECT_EQ(dir.List(), std::vector<std::string>{".korvel.lock"})
+      << "the empty settings file is deleted; the lock file stays";
 }
 
 TEST(CheckRun, FirstKeyMissingInLoadOrderIsNamed) {

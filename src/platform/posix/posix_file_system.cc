@@ -446,8 +446,7 @@ void RemoveAbandonedReplacements() {
   DIR* dir = opendir(".");
   if (dir == nullptr) return;
   while (dirent* item = readdir(dir)) {
-    pid_t writer = ReplacementWriter(item->d_name);
-    if (writer > 0 && kill(writer, 0) != 0 && errno == ESRCH) unlink(item->d_name);
+    if (ReplacementWriter(item->d_name) > 0) unlink(item->d_name);
   }
   closedir(dir);
 }

@@ -13,8 +13,11 @@ namespace korvel {
 // removed when the file system goes.
 std::unique_ptr<FileSystem> MakePosixFileSystem();
 
-// Removes the working directory's replacements whose writer no longer
-// runs: a run killed while it wrote leaves them behind.
+// Removes every replacement in the working directory: a run killed while
+// it wrote leaves them behind. Only for a run that holds the directory's
+// lock, for which any such file is another's leftover, whatever process
+// its name gives (a process id is reused, and another container's is not
+// seen at all).
 void RemoveAbandonedReplacements();
 
 }  // namespace korvel

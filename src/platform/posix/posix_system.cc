@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/file.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -7,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
@@ -48,19 +48,33 @@ class PosixSystemLog : public SystemLog {
   bool to_syslog_;
 };
 
-// Holds the working directory for this run: an exclusive lock on its
-// POSTKEEP.INI, which every run reads and none writes, so that the lock
-// adds no file. False when another run holds it. No settings file, no
-// lock: such a run reads nothing and ends.
-bool LockWorkingDirectory(FileSystem& files) {
-  FileHandle handle;
-  std::string full_name;
-  if (files.Open("POSTKEEP.INI", OpenMode::kRead, handle, full_name) != ErrorCode::kNone) {
-    return true;
-  }
+// Holds the working directory for this run: an exclusive lock on the
+// first byte of its lock file, an open file description lock, which the
+// process's other descriptors of the file cannot drop and which meets
+// every other fcntl lock of that byte. False when another run holds it; a
+// lock that cannot be had for another reason is said in `problem`. No
+// settings file, no lock: such a run reads nothing, writes nothing, ends.
+bool LockWorkingDirectory(FileSystem& files, std::string& problem) {
+  FileIdentity settings;
+  if (files.Identify("POSTKEEP.INI", settings) != ErrorCode::kNone) return true;
+  const std::string name(kLockFileName);
   // The descriptor stays open, and the lock with it, until the process
   // ends; it is closed on exec, so no child holds it.
-  return flock(handle, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+  int fd = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    problem = name + ": " + (errno == ELOOP ? "a link" : std::strerror(errno));
+    return true;
+  }
+  struct flock byte = {};
+  byte.l_type = F_WRLCK;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = 0;
+  byte.l_len = 1;
+  if (fcntl(fd, F_OFD_SETLK, &byte) == 0) return true;
+  if (errno == EAGAIN || errno == EACCES) return false;
+  problem = name + ": " + std::strerror(errno);
+  close(fd);
+  return true;
 }
 
 int ReadyProcess() {
@@ -83,11 +97,13 @@ struct SystemPlatform::Parts {
         clock(MakePosixClock()),
         log(std::string_view(Value("KORVEL_SUMMARY")) == "syslog"),
         platform{*console, *files, *processes, *clock, CommandTail(argc, argv)} {
-    RemoveAbandonedReplacements();
     platform.exit_status = Asked("KORVEL_STATUS");
     const std::string_view summary = Value("KORVEL_SUMMARY");
     if (summary == "syslog" || summary == "stderr") platform.log = &log;
-    platform.directory_in_use = !LockWorkingDirectory(*files);
+    platform.directory_in_use = !LockWorkingDirectory(*files, platform.lock_problem);
+    // Holding the lock, every replacement here is one that a killed run
+    // left, whatever process its name gives.
+    if (!platform.directory_in_use && platform.lock_problem.empty()) RemoveAbandonedReplacements();
   }
   static const char* Value(const char* name) {
     const char* value = std::getenv(name);

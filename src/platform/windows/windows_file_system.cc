@@ -112,15 +112,6 @@ DWORD ReplacementWriter(std::wstring_view name) {
   return id > 0xFFFFFFFFull ? 0 : static_cast<DWORD>(id);
 }
 
-// Whether the process `id` has ended or never was.
-bool HasEnded(DWORD id) {
-  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
-  if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
-  bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-  CloseHandle(process);
-  return ended;
-}
-
 HANDLE CreateBeside(const std::wstring& directory, std::wstring& temp_path) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -350,10 +341,13 @@ void RemoveAbandonedReplacements() {
   HANDLE search = FindFirstFileW(L".korvel-*.new", &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    DWORD writer = ReplacementWriter(found.cFileName);
-    if (writer != 0 && HasEnded(writer)) DeleteFileW(found.cFileName);
+    if (ReplacementWriter(found.cFileName) != 0) DeleteFileW(found.cFileName);
   } while (FindNextFileW(search, &found));
   FindClose(search);
+}
+
+HANDLE NativeHandle(FileSystem& files, FileHandle handle) {
+  return static_cast<WindowsFileSystem&>(files).NativeHandle(handle);
 }
 
 ErrorCode WindowsFileSystem::Identify(std::string_view name, FileIdentity& identity) {
@@ -380,9 +374,5 @@ ErrorCode WindowsFileSystem::Identify(std::string_view name, FileIdentity& ident
 }
 
 std::unique_ptr<FileSystem> MakeWindowsFileSystem() { return std::make_unique<WindowsFileSystem>(); }
-
-HANDLE NativeHandle(FileSystem& files, FileHandle handle) {
-  return static_cast<WindowsFileSystem&>(files).NativeHandle(handle);
-}
 
 }  // namespace korvel

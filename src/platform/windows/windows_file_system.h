@@ -18,8 +18,11 @@ namespace korvel {
 // page 437; full names are UTF-8.
 std::unique_ptr<FileSystem> MakeWindowsFileSystem();
 
-// Removes the working directory's replacements whose writer no longer
-// runs: a run killed while it wrote leaves them behind.
+// Removes every replacement in the working directory: a run killed while
+// it wrote leaves them behind. Only for a run that holds the directory's
+// lock, for which any such file is another's leftover, whatever process
+// its name gives (a process id is reused, and another container's is not
+// seen at all).
 void RemoveAbandonedReplacements();
 
 // The system's handle behind `handle`, open on `files`, a file system that

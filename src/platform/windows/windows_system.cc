@@ -41,26 +41,33 @@ class WindowsSystemLog : public SystemLog {
   }
 };
 
-// Holds the working directory for this run: an exclusive lock on a byte far
-// past the end of its POSTKEEP.INI, which every run reads and none writes,
-// so that the lock adds no file and keeps no reader out. False when another
-// run holds it. No settings file, no lock: such a run reads nothing.
-bool LockWorkingDirectory(FileSystem& files) {
-  FileHandle handle;
-  std::string full_name;
-  if (files.Open("POSTKEEP.INI", OpenMode::kRead, handle, full_name) != ErrorCode::kNone) {
+// Holds the working directory for this run: an exclusive lock on the
+// first byte of its lock file, the byte a POSIX build locks, which a
+// shared folder's server maps between the two. False when another run
+// holds it; a lock that cannot be had for another reason is said in
+// `problem`. No settings file, no lock: such a run reads nothing.
+bool LockWorkingDirectory(FileSystem& files, std::string& problem) {
+  FileIdentity settings;
+  if (files.Identify("POSTKEEP.INI", settings) != ErrorCode::kNone) return true;
+  const std::wstring name = Wide(kLockFileName);
+  // The handle stays open, and the lock with it, until the process ends;
+  // it is not inherited, so no child holds it.
+  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    problem = std::string(kLockFileName) + ": Windows error " + std::to_string(GetLastError());
     return true;
   }
-  OVERLAPPED far_byte = {};
-  far_byte.Offset = 0xFFFFFFFE;
-  far_byte.OffsetHigh = 0x7FFFFFFF;
-  if (LockFileEx(NativeHandle(files, handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
-                 0, 1, 0, &far_byte)) {
-    return true;  // the handle stays open, and the lock with it, until the process ends
+  OVERLAPPED first_byte = {};
+  if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first_byte)) {
+    return true;
   }
-  bool held = GetLastError() == ERROR_LOCK_VIOLATION;
-  files.Close(handle);
-  return !held;
+  DWORD error = GetLastError();
+  CloseHandle(file);
+  if (error == ERROR_LOCK_VIOLATION) return false;
+  problem = std::string(kLockFileName) + ": Windows error " + std::to_string(error);
+  return true;
 }
 
 }  // namespace
@@ -77,11 +84,13 @@ struct SystemPlatform::Parts {
         processes(MakeWindowsProcessRunner(BundledInterpreter())),
         clock(MakeWindowsClock()),
         platform{*console, *files, *processes, *clock, Narrow(CommandTail(GetCommandLineW()))} {
-    RemoveAbandonedReplacements();
     platform.exit_status = Asked(L"KORVEL_STATUS");
     const std::wstring summary = EnvironmentVariable(L"KORVEL_SUMMARY");
     if (summary == L"syslog" || summary == L"stderr") platform.log = &log;
-    platform.directory_in_use = !LockWorkingDirectory(*files);
+    platform.directory_in_use = !LockWorkingDirectory(*files, platform.lock_problem);
+    // Holding the lock, every replacement here is one that a killed run
+    // left, whatever process its name gives.
+    if (!platform.directory_in_use && platform.lock_problem.empty()) RemoveAbandonedReplacements();
   }
   int ready;  // first: the console looks at the handles it fixed
   std::unique_ptr<ConsoleDevice> console;

@@ -28,7 +28,7 @@ TEST(OneFilePerName, EmptyFileBesideTheRealOneIsTheOneProbedAndDeleted) {
   dir.Write("postkeep.ini", kSettings);
   RunResult run = LoggedRun(dir, {"/ALL"});
   EXPECT_NE(run.out.find("POSTKEEP.INI does not exist."), std::string::npos);
-  EXPECT_EQ(dir.List(), std::vector<std::string>{"postkeep.ini"});
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{".korvel.lock", "postkeep.ini"}));
   EXPECT_EQ(dir.Read("postkeep.ini"), kSettings);
 
   ScratchDir texts;
@@ -113,7 +113,11 @@ TEST(FullDiskRun, ReportsKeepTheirLastContentAndNothingUnwrittenIsSent) {
                         "KV_USER.RPT MAILBOX.RPT ADMIN.RPT\r\n"))
       << run.out;
   std::vector<std::string> left = dir.List();
-  for (const std::string& name : left) EXPECT_NE(name[0], '.') << name << " was left behind";
+  for (const std::string& name : left) {
+    if (name != ".korvel.lock") {
+      EXPECT_NE(name[0], '.') << name << " was left behind";
+    }
+  }
 }
 
 RunResult Bounded(const ScratchDir& dir, const std::string& program,

@@ -135,9 +135,10 @@ TEST(Chain, KorvelAsItsOwnInterpreterIsNotStarted) {
   }
 }
 
-// What a killed run left behind is removed by the next; what a running
-// one writes is left to it.
-TEST(Leftovers, ReplacementsOfProcessesThatNoLongerRunAreRemoved) {
+// What a killed run left behind is removed by the next, which holds the
+// directory's lock: whatever process a name gives, alive or not (a
+// process id is reused, another container's is not seen).
+TEST(Leftovers, EveryReplacementIsRemovedByTheRunHoldingTheLock) {
   ScratchDir dir;
   CopyExample(dir);
   pid_t gone = fork();
@@ -153,7 +154,7 @@ TEST(Leftovers, ReplacementsOfProcessesThatNoLongerRunAreRemoved) {
   RunResult run = BoundedExampleRun(dir, {"/ALL"});
   EXPECT_EQ(run.status, 0);
   EXPECT_FALSE(dir.Exists(stale));
-  EXPECT_TRUE(dir.Exists(live));
+  EXPECT_FALSE(dir.Exists(live));
   EXPECT_TRUE(dir.Exists(".korvel-x-1.new"));
   EXPECT_TRUE(dir.Exists("KORVEL-1-1.NEW"));
 }

@@ -3,7 +3,7 @@
 // keeps two runs out of one directory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "listings.h"
@@ -18,12 +18,18 @@ Environment With(Environment environment, const Environment& more) {
   return environment;
 }
 
-// Holds the directory as a run does, as flock(1) in a cron job would.
+// Holds the directory as another run does, or as a file server holds it
+// for a Windows run on a shared folder: a POSIX lock on the first byte of
+// its lock file.
 class HeldDirectory {
  public:
   explicit HeldDirectory(const ScratchDir& dir)
-      : fd_(open((dir.work() + "/POSTKEEP.INI").c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
+      : fd_(open((dir.work() + "/.korvel.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    struct flock byte = {};
+    byte.l_type = F_WRLCK;
+    byte.l_whence = SEEK_SET;
+    byte.l_len = 1;
+    if (fd_ >= 0) fcntl(fd_, F_SETLK, &byte);
   }
   ~HeldDirectory() {
     if (fd_ >= 0) close(fd_);
@@ -80,6 +86,7 @@ TEST(Lock, ASecondRunInTheDirectoryStopsAtOnceAndTouchesNothing) {
   ScratchDir dir;
   CopyExample(dir);
   dir.Write("CCMAIL.EXP", "the first run's export");
+  dir.Write(".korvel.lock", "");  // the first run's
   std::vector<std::string> before = dir.List();
   RunResult run;
   {
@@ -98,6 +105,44 @@ TEST(Lock, ASecondRunInTheDirectoryStopsAtOnceAndTouchesNothing) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("users found to have an oversized mailbox"), std::string::npos);
   EXPECT_FALSE(dir.Exists("CCMAIL.EXP"));
+}
+
+// The lock is on a file no run replaces: a settings file replaced whole
+// during a run (sed -i, an editor) lets no second run in.
+TEST(Lock, ASettingsFileReplacedDuringARunLetsNoSecondRunIn) {
+  ScratchDir dir;
+  CopyExample(dir);
+  HeldDirectory first(dir);
+  dir.Write("POSTKEEP.new", dir.Read("POSTKEEP.INI"));
+  ASSERT_EQ(rename((dir.work() + "/POSTKEEP.new").c_str(), (dir.work() + "/POSTKEEP.INI").c_str()),
+            0);
+  RunResult run =
+      RunKorvel(dir, {"/ALL"}, "",
+                With(StandInPath(), {{"KORVEL_STATUS", "1"}, {"KORVEL_SUMMARY", "stderr"}}));
+  EXPECT_EQ(run.status, 75);
+  EXPECT_EQ(run.err,
+            "KORVEL: no check; 0 user warning(s), 0 administrators' report(s) sent; "
+            "not run: another run works in this directory\n");
+}
+
+// A lock that cannot be had for another reason than another run's holding
+// it is said, on the console and in the summary, and the run goes on.
+TEST(Lock, ALockThatCannotBeHadIsSaidAndTheRunGoesOn) {
+  ScratchDir dir;
+  CopyExample(dir);
+  ASSERT_EQ(mkdir((dir.work() + "/.korvel.lock").c_str(), 0755), 0);
+  RunResult run =
+      RunKorvel(dir, {"/ALL"}, "",
+                With(StandInPath(), {{"KORVEL_STATUS", "1"}, {"KORVEL_SUMMARY", "stderr"}}));
+  EXPECT_EQ(run.status, 69);
+  EXPECT_NE(run.out.find("\r\nThe working directory could not be locked (.korvel.lock: Is a "
+                         "directory).\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("users found to have an oversized mailbox"), std::string::npos);
+  EXPECT_NE(run.err.find("Not done as asked: the working directory could not be locked"),
+            std::string::npos)
+      << run.err;
 }
 
 // Redirected, with KORVEL_CONSOLE=utf8, the output is the terminal's text

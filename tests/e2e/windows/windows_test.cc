@@ -158,5 +158,35 @@ TEST(BundledInterpreter, FindsProgramsInAFolderOfAnyName) {
   }
 }
 
+// The lock a Windows run takes is the byte a POSIX run takes: held here as
+// another run (or a file server for one) would hold it, a second run stops
+// at once, even once POSTKEEP.INI has been replaced; and, holding it, a
+// run removes every replacement a killed run left, whatever its process.
+TEST(Lock, TheFirstByteOfTheLockFileKeepsASecondRunOut) {
+  ScratchDir dir;
+  CopyExample(dir);
+  std::wstring lock = std::filesystem::path(dir.work() + "\\.korvel.lock").wstring();
+  HANDLE file = CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  OVERLAPPED first_byte = {};
+  ASSERT_TRUE(
+      LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first_byte));
+  dir.Write("POSTKEEP.INI", dir.Read("POSTKEEP.INI"));
+  Environment environment = StandInPath();
+  environment.emplace_back("KORVEL_STATUS", "1");
+  RunResult run = RunKorvel(dir, {"/ALL"}, "", environment);
+  EXPECT_EQ(run.status, 75);
+  EXPECT_NE(run.out.find("KORVEL is already running in this directory"), std::string::npos);
+  CloseHandle(file);
+
+  std::string live = ".korvel-" + std::to_string(GetCurrentProcessId()) + "-7.new";
+  dir.Write(live, "half a report");
+  run = RunKorvel(dir, {"/ALL"}, "", StandInPath());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_FALSE(dir.Exists(live));
+}
+
 }  // namespace
 }  // namespace korvel::e2e
