@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
       if (pid < 0) return 1;
       waitpid(pid, nullptr, 0);
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("floor_ms=%.3f\n", 1000 * seconds / runs);
     return 0;
   }
@@ -189,8 +190,8 @@ int main(int argc, char** argv) {
     forks = ForksSoFar() - forks_before - 1;
   }
   const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
-  std::printf("wall_s=%.2f own_cpu_s=%.2f children_cpu_s=%.2f children=%ld peak_kb=%ld%s\n",
-              wall, (ticks[0] + ticks[1]) / hz, (ticks[2] + ticks[3]) / hz, forks, peak,
+  std::printf("wall_s=%.2f own_cpu_s=%.2f children_cpu_s=%.2f children=%ld peak_kb=%ld%s\n", wall,
+              (ticks[0] + ticks[1]) / hz, (ticks[2] + ticks[3]) / hz, forks, peak,
               counted ? "" : " counted=system");
   return 0;
 }

@@ -116,7 +116,8 @@ void LookUpCutNames(benchmark::State& state, Lookup&& lookup) {
   run.fake.files.Put("NAMES.TMP", Directory(100000));
   std::size_t i = 0;
   for (auto _ : state) {
-    std::string cut = (Numbered(99999 - static_cast<int>(i % 1000)) + ", Bartholomew").substr(0, 20);
+    std::string cut =
+        (Numbered(99999 - static_cast<int>(i % 1000)) + ", Bartholomew").substr(0, 20);
     benchmark::DoNotOptimize(lookup(run.rt, cut));
     ++i;
   }
@@ -124,14 +125,14 @@ void LookUpCutNames(benchmark::State& state, Lookup&& lookup) {
 
 void BM_UserDirectoryResolve(benchmark::State& state) {
   UserDirectory directory;
-  LookUpCutNames(state, [&](Runtime& rt, const std::string& cut) {
-    return directory.Resolve(rt, cut);
-  });
+  LookUpCutNames(state,
+                 [&](Runtime& rt, const std::string& cut) { return directory.Resolve(rt, cut); });
 }
 BENCHMARK(BM_UserDirectoryResolve)->Unit(benchmark::kMicrosecond);
 
 void BM_ResolveFullNameLineByLine(benchmark::State& state) {
-  LookUpCutNames(state, [](Runtime& rt, const std::string& cut) { return ResolveFullName(rt, cut); });
+  LookUpCutNames(state,
+                 [](Runtime& rt, const std::string& cut) { return ResolveFullName(rt, cut); });
 }
 BENCHMARK(BM_ResolveFullNameLineByLine)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -86,7 +86,8 @@ struct PlayedProgram {
 };
 
 inline bool IsExport(const std::string& command) {
-  return command.starts_with("EXPORT ") && command.find(" @NAMES.TMP  DIRECTORY") != std::string::npos;
+  return command.starts_with("EXPORT ") &&
+         command.find(" @NAMES.TMP  DIRECTORY") != std::string::npos;
 }
 
 inline int Play(FakeFileSystem& files, const std::string& command, const PlayedProgram& program) {
@@ -133,7 +134,8 @@ inline bool CheckableSecret(std::string_view secret) {
   return true;
 }
 
-inline void RequireNoSecret(std::string_view where, std::string_view text, std::string_view secret) {
+inline void RequireNoSecret(std::string_view where, std::string_view text,
+                            std::string_view secret) {
   if (CheckableSecret(secret) && text.find(secret) != std::string_view::npos) {
     Broken("the password is shown or written", std::string(where) + ": " + std::string(text));
   }
@@ -143,7 +145,7 @@ inline void RequireNoSecret(std::string_view where, std::string_view text, std::
 // stands anywhere else: no value made a line of its own.
 inline void RequireWholeLines(std::string_view name, std::string_view file) {
   for (std::size_t i = 0; i < file.size(); ++i) {
-    bool pair = file[i] == '\r' ? i + 1 < file.size() && file[i + 1] == '\n'
+    bool pair = file[i] == '\r'   ? i + 1 < file.size() && file[i + 1] == '\n'
                 : file[i] == '\n' ? i > 0 && file[i - 1] == '\r'
                                   : true;
     Require(pair, "a line of a written file comes from inside a value", name);

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool matches = DosPatternMatches(pattern, name);
   // The recursive reading is exponential in the stars: small cases only.
   if (std::count(pattern.begin(), pattern.end(), '*') <= 6) {
-    fuzz::Require(matches == ReferenceDosPatternMatches(pattern, name), "the match differs from the rules",
-                  pattern + " vs " + name);
+    fuzz::Require(matches == ReferenceDosPatternMatches(pattern, name),
+                  "the match differs from the rules", pattern + " vs " + name);
   }
   if (!HasWildcards(name)) {
     fuzz::Require(DosPatternMatches(name, name), "a name does not match itself", name);

@@ -70,8 +70,7 @@ Outcome RunOnce(const Case& c, const std::string& password, const std::string& t
 
   Runtime rt(fake.platform);
   fuzz::Require(Korvel(rt) == 0, "the run ended with another status");
-  fuzz::Require(rt.files.OpenCount() == 0 && fake.files.OpenHandles() == 0,
-                "a file was left open");
+  fuzz::Require(rt.files.OpenCount() == 0 && fake.files.OpenHandles() == 0, "a file was left open");
   fuzz::RequireSoundCommands(fake.processes.commands);
   fuzz::RequireSoundFiles(fake.files);
   return {fuzz::Seen(fake), fake.processes.commands};
@@ -119,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool twin_file = fuzz::Twinnable(password);
   const bool twin_typed = typed_too && fuzz::Twinnable(typed);
   if (!twin_file && !twin_typed) return 0;
-  Outcome twin = RunOnce(c, twin_file ? fuzz::Twin(password) : password,
-                         twin_typed ? twin_tail : tail);
+  Outcome twin =
+      RunOnce(c, twin_file ? fuzz::Twin(password) : password, twin_typed ? twin_tail : tail);
   fuzz::RequireSameSight(one.seen, twin.seen);
   fuzz::Require(one.commands.size() == twin.commands.size(),
                 "the password changed which commands were run");

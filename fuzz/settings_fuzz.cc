@@ -46,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.rt.console.debug_mode = debug;
   run.fake.files.Put("POSTKEEP.INI", ini);
   Settings settings;
-  const std::string from_tail = "\x9D" "TAILSECRET\x9E";
+  const std::string from_tail =
+      "\x9D"
+      "TAILSECRET\x9E";
   bool ended = run.Ends([&] {
     switch (mode) {
       case 0:

@@ -37,7 +37,7 @@ constexpr AgeCheckStep kTrashStep{
 };
 
 void RunStep(Runtime& rt, const AgeCheckStep& step, const Settings& settings,
-                     UserDirectory& directory, bool admin_only) {
+             UserDirectory& directory, bool admin_only) {
   const std::string& days = settings.*step.days;
   if (rt.Test([&] { return ParseNumber(days) == 0; })) {
     for (std::string_view line : step.refusal) rt.console.PrintLine(line);

@@ -13,8 +13,7 @@ namespace korvel {
 // loaded (masked as the settings say), and run.
 void RunMessageLogStep(Runtime& rt, const Settings& settings, UserDirectory& directory,
                        bool admin_only);
-void RunTrashStep(Runtime& rt, const Settings& settings, UserDirectory& directory,
-                  bool admin_only);
+void RunTrashStep(Runtime& rt, const Settings& settings, UserDirectory& directory, bool admin_only);
 
 }  // namespace korvel
 

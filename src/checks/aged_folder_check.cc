@@ -1,11 +1,11 @@
 #include "checks/aged_folder_check.h"
 
+#include "checks/user_texts.h"
 #include "platform/dos_names.h"
 #include "postoffice/import_message.h"
 #include "postoffice/run_tool.h"
 #include "postoffice/tool_command.h"
 #include "postoffice/user_directory.h"
-#include "checks/user_texts.h"
 #include "text/integers.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"
@@ -78,7 +78,8 @@ const AgedCheckVariant kTrashFolderCheck{
     .admin_subject_end = " days in their Trash Folder.",
     .banner_line = "    ******************* ADMIN TRASH CHECKER REPORTER ********************  ",
     .folders_line = "    TRASH folders that contain messages older then the limit ",
-    .attachment_line = "    The attached file TRASHLOG.RPT lists all Trash Folders over the limit. ",
+    .attachment_line =
+        "    The attached file TRASHLOG.RPT lists all Trash Folders over the limit. ",
     .admin_report = &kTrashAdminReport,
     .sending_line = "Sending Trash folder report to Administrator(s)",
     .sending_line_after_display = true,

@@ -15,8 +15,8 @@ namespace korvel {
 // Everything in which the message-log check and the trash-folder check
 // differ; the procedure, AgedFolderCheck, is one.
 struct AgedCheckVariant {
-  std::string_view check_name;     // as the run's last line names the check
-  std::string Settings::*days;     // the days text, as loaded
+  std::string_view check_name;  // as the run's last line names the check
+  std::string Settings::*days;  // the days text, as loaded
   bool Settings::MaskedValues::*masked_days;
   std::string_view folder_option;  // in "MESSAGES/<option>/DAYS/<days>"
   std::string_view redirection;    // of the CHKSTAT command

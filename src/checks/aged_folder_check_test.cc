@@ -57,9 +57,8 @@ struct AgedCheck : ::testing::Test {
 
 TEST_F(AgedCheck, MessageLogUsersAreWarnedListedAndReported) {
   run.fake.files.Put("NAMES.TMP", "Name: Castellan, Leopold Ambrose Frederick\r\n");
-  Lists("MSGLOG.TMP",
-                     Listing(3, {Row("PAT MERRIMAN", 3), Row("IDLE USER", 0),
-                                 Row("Castellan, Leopold Ambrose", 12), Row("Subtotal", 15)}));
+  Lists("MSGLOG.TMP", Listing(3, {Row("PAT MERRIMAN", 3), Row("IDLE USER", 0),
+                                  Row("Castellan, Leopold Ambrose", 12), Row("Subtotal", 15)}));
   CheckMessageLog(run.rt, settings, false);
 
   EXPECT_EQ(run.fake.processes.commands.front(),
@@ -180,8 +179,8 @@ TEST_F(AgedCheck, ListingsThatGiveNoReport) {
   for (const Row& row : rows) {
     TestRun fresh;
     if (row.listing) {
-      fresh.fake.processes.outputs[row.variant == &kMessageLogCheck ? "MSGLOG.TMP"
-                                                                    : "TRASHLOG.TMP"] = *row.listing;
+      fresh.fake.processes
+          .outputs[row.variant == &kMessageLogCheck ? "MSGLOG.TMP" : "TRASHLOG.TMP"] = *row.listing;
     }
     UserDirectory directory;
     AgedFolderCheck(fresh.rt, settings, *row.variant, directory, false);
@@ -228,8 +227,8 @@ TEST_F(AgedCheck, DaysThatWouldRedirectTheCommandRunNothing) {
 TEST_F(AgedCheck, EachRowsCountIsItsOwnAndHeldWhole) {
   std::string unreadable = Row("UNREADABLE", 1);
   unreadable.replace(unreadable.size() - 6, 6, "1E400 ");
-  Lists("trashlog.tmp", Listing(2, {Row("THREE", 3), Row("FORTY THOUSAND", 40000),
-                                                 unreadable, "Subtotal"}));
+  Lists("trashlog.tmp",
+        Listing(2, {Row("THREE", 3), Row("FORTY THOUSAND", 40000), unreadable, "Subtotal"}));
   CheckTrashFolders(run.rt, settings, false);
   EXPECT_NE(run.fake.files.Contents("TRSHLOG.RPT")
                 .find("Subject: 40000  old messages in your Trash Folder,  7 days is the limit."),

@@ -1,11 +1,11 @@
 #include "checks/size_check.h"
 
+#include "checks/submissions.h"
+#include "checks/user_texts.h"
 #include "postoffice/import_message.h"
 #include "postoffice/run_tool.h"
-#include "checks/submissions.h"
 #include "postoffice/tool_command.h"
 #include "postoffice/user_directory.h"
-#include "checks/user_texts.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"
 
@@ -176,15 +176,16 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, UserDirectory& directory, 
     // Whatever was last reported stays; the administrators are not told
     // that nobody is over the limit when nobody was looked at.
     if (listed) {
-      rt.undone.Add(Join({kCheckName, ": ", kListing,
-                          opened ? " holds no header line" : " cannot be read"}));
+      rt.undone.Add(
+          Join({kCheckName, ": ", kListing, opened ? " holds no header line" : " cannot be read"}));
     }
     console.PrintLine(kNoReportLine);
     console.TracePrint("End Sub: MailBoxSizeLimit");
     return;
   }
   // The Parts end such a listing as usual; the run's last line says so.
-  if (!subtotal_seen) rt.undone.Add(Join({kCheckName, ": ", kListing, " ends before its Subtotal line"}));
+  if (!subtotal_seen)
+    rt.undone.Add(Join({kCheckName, ": ", kListing, " ends before its Subtotal line"}));
   if (oversize_count > 0) {
     console.PrintText(FormatNumber(oversize_count));
     console.PrintLine(" users found to have an oversized mailbox");

@@ -30,8 +30,8 @@ bool DoChkstatMessagesAll(Runtime& rt, const Settings& settings);
 // `user_text_missing` says whether KORVEL.TXT was found wanting.
 // `directory` is the run's user directory, read once for all its checks;
 // without it the check reads its own.
-void MailBoxSizeLimit(Runtime& rt, const Settings& settings, UserDirectory& directory,
-                      bool listed, bool admin_only, bool user_text_missing);
+void MailBoxSizeLimit(Runtime& rt, const Settings& settings, UserDirectory& directory, bool listed,
+                      bool admin_only, bool user_text_missing);
 void MailBoxSizeLimit(Runtime& rt, const Settings& settings, bool listed, bool admin_only,
                       bool user_text_missing);
 

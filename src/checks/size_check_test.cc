@@ -188,7 +188,8 @@ TEST_F(SizeCheck, ListingThatCannotBeOpenedIsNamedAndReportsNothing) {
   MailBoxSizeLimit(run.rt, settings, true, false, false);
   EXPECT_FALSE(run.fake.files.Exists("MAILBOX.RPT"));
   EXPECT_TRUE(Imports().empty());
-  EXPECT_EQ(run.rt.undone.Line(), "Not done as asked: mailbox size check: MESSAGE.TMP cannot be read");
+  EXPECT_EQ(run.rt.undone.Line(),
+            "Not done as asked: mailbox size check: MESSAGE.TMP cannot be read");
   EXPECT_EQ(run.rt.files.OpenCount(), 0);
 }
 

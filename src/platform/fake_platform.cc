@@ -107,8 +107,8 @@ ErrorCode FakeFileSystem::Length(FileHandle handle, std::int64_t& length) {
   if (ErrorCode code = Injected(FileCall::kLength, open.key); code != ErrorCode::kNone) {
     return code;
   }
-  length = static_cast<std::int64_t>(
-      (open.replacing ? open.pending : files_.at(open.key).data).size());
+  length =
+      static_cast<std::int64_t>((open.replacing ? open.pending : files_.at(open.key).data).size());
   return ErrorCode::kNone;
 }
 

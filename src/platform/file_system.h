@@ -36,12 +36,11 @@ struct FileIdentity {
 };
 
 // The working directory's files, as DOS shows them: names, and each
-// directory of a name's path, match without regard to case, and a file that has to be created gets its name in
-// capitals. A name without wildcards stands for exactly one file, whatever
-// its spelling: where several names differ only in case, the first of them
-// in byte order (the capitals first), for opening, matching and deleting
-// alike. Only ordinary files are opened; no open ever waits. No operation
-// throws; each returns kNone or the code of its failure, with the outputs
+// directory of a name's path, match without regard to case, and a file that has to be created gets
+// its name in capitals. A name without wildcards stands for exactly one file, whatever its
+// spelling: where several names differ only in case, the first of them in byte order (the capitals
+// first), for opening, matching and deleting alike. Only ordinary files are opened; no open ever
+// waits. No operation throws; each returns kNone or the code of its failure, with the outputs
 // untouched on failure.
 class FileSystem {
  public:

@@ -95,7 +95,8 @@ class FileSystemContract : public ::testing::Test {
   // The base names Match gives, in capitals and sorted: which files, not
   // how the twin spells their full names (a fake's are its capitals). Its
   // own order is that of the full names.
-  std::vector<std::string> Matched(std::string_view pattern, ErrorCode expected = ErrorCode::kNone) {
+  std::vector<std::string> Matched(std::string_view pattern,
+                                   ErrorCode expected = ErrorCode::kNone) {
     std::vector<std::string> names;
     EXPECT_EQ(files().Match(pattern, names), expected) << pattern;
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << pattern;
@@ -134,13 +135,11 @@ TYPED_TEST(FileSystemContract, AFileIsFoundWhateverTheCaseOfItsName) {
 TYPED_TEST(FileSystemContract, ANewFileIsNamedInCapitalsAndKeepsItsContentUntilTruncated) {
   FileHandle handle;
   std::string full_name;
-  ASSERT_EQ(this->files().Open("admin.rpt", OpenMode::kWrite, handle, full_name),
-            ErrorCode::kNone);
+  ASSERT_EQ(this->files().Open("admin.rpt", OpenMode::kWrite, handle, full_name), ErrorCode::kNone);
   EXPECT_EQ(this->files().Write(handle, "one\r\n"), ErrorCode::kNone);
   this->files().Close(handle);
   EXPECT_EQ(this->dir.Names(), std::vector<std::string>{"ADMIN.RPT"});
-  ASSERT_EQ(this->files().Open("Admin.Rpt", OpenMode::kWrite, handle, full_name),
-            ErrorCode::kNone);
+  ASSERT_EQ(this->files().Open("Admin.Rpt", OpenMode::kWrite, handle, full_name), ErrorCode::kNone);
   std::int64_t length = 0;
   EXPECT_EQ(this->files().Length(handle, length), ErrorCode::kNone);
   EXPECT_EQ(length, 5) << "the line end is written as it stands";
@@ -185,7 +184,8 @@ TYPED_TEST(FileSystemContract, OpenFailuresHaveTheirDosCodes) {
 TYPED_TEST(FileSystemContract, AReadOnlyFileIsReadButNeitherWrittenNorRemoved) {
   this->dir.Make("MAILBOX.RPT", "kept");
   this->dir.MakeReadOnly("MAILBOX.RPT");
-  for (OpenMode mode : {OpenMode::kWrite, OpenMode::kAppend, OpenMode::kProbe, OpenMode::kReplace}) {
+  for (OpenMode mode :
+       {OpenMode::kWrite, OpenMode::kAppend, OpenMode::kProbe, OpenMode::kReplace}) {
     FileHandle handle;
     std::string full_name;
     EXPECT_EQ(this->files().Open("mailbox.rpt", mode, handle, full_name),

@@ -36,7 +36,8 @@ TEST(SubmitMessageFile, EachRowIsShownRedirectedAndSkippedAsItSays) {
       {kLoud, false, true, Lines({"IMPORT MAIN ******** M:\\CCDATA @LOUD.RPT"}),
        "IMPORT MAIN SECRET M:\\CCDATA @LOUD.RPT"},
       {kLoud, true, false,
-       Lines({"IMPORT MAIN ******** M:\\CCDATA @LOUD.RPT", "IMPORT MAIN ******** M:\\CCDATA @LOUD.RPT"}),
+       Lines({"IMPORT MAIN ******** M:\\CCDATA @LOUD.RPT",
+              "IMPORT MAIN ******** M:\\CCDATA @LOUD.RPT"}),
        "IMPORT MAIN SECRET M:\\CCDATA @LOUD.RPT"},
       {kShown, true, false, Lines({"IMPORT MAIN ******** M:\\CCDATA @SHOWN.RPT"}),
        "IMPORT MAIN SECRET M:\\CCDATA @SHOWN.RPT > NUL"},
@@ -46,9 +47,9 @@ TEST(SubmitMessageFile, EachRowIsShownRedirectedAndSkippedAsItSays) {
     run.rt.console.debug_mode = row.debug;
     SubmitMessageFile(run.rt, PostOffice(), row.submission, row.admin_only);
     EXPECT_EQ(run.output(), row.shown) << row.submission.file << " debug " << row.debug;
-    EXPECT_EQ(run.fake.processes.commands,
-              row.command.empty() ? std::vector<std::string>{}
-                                  : std::vector<std::string>{row.command})
+    EXPECT_EQ(run.fake.processes.commands, row.command.empty()
+                                               ? std::vector<std::string>{}
+                                               : std::vector<std::string>{row.command})
         << row.submission.file;
   }
 }

@@ -26,9 +26,9 @@ void RequirePlainValue(std::string_view value, std::string_view specials) {
   }
 }
 
-ToolCommand MakeToolCommand(const Settings& s, std::string_view specials,
-                            std::string_view program, std::string_view command_tail,
-                            std::string_view display_tail, std::string_view display_indent) {
+ToolCommand MakeToolCommand(const Settings& s, std::string_view specials, std::string_view program,
+                            std::string_view command_tail, std::string_view display_tail,
+                            std::string_view display_indent) {
   for (const std::string* value : {&s.PoName, &s.PoPass, &s.PoPath}) {
     RequirePlainValue(*value, specials);
     RequireOneWord(*value);

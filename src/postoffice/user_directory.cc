@@ -57,9 +57,8 @@ FullName ResolveFullName(Runtime& rt, const std::string& name, Cut cut) {
   while (candidates < 2 && !rt.Test([&] { return rt.files.AtEnd(channel); })) {
     // A line that could not be read is not the last one again.
     if (!rt.Do([&] { rt.files.ReadLine(channel, line); })) continue;
-    if (cut == Cut::kFilled && !contained && rt.Test([&] {
-          return FindText(line, "Name:") > 0 && FindText(line, name) > 0;
-        })) {
+    if (cut == Cut::kFilled && !contained &&
+        rt.Test([&] { return FindText(line, "Name:") > 0 && FindText(line, name) > 0; })) {
       contained = true;
       rt.Do([&] { containing = ResultOf(line); });
     }

@@ -30,8 +30,8 @@ struct FullName {
 
 // How a listed name may have been cut to the listing's 20 columns.
 enum class Cut {
-  kFilled,       // the name fills the 20 columns
-  kAtBlank,      // 19 characters and a blank: a longer name may end there
+  kFilled,   // the name fills the 20 columns
+  kAtBlank,  // 19 characters and a blank: a longer name may end there
 };
 
 // The full name of a user whose listed name may have been cut to the
@@ -86,7 +86,7 @@ class UserDirectory {
   std::string_view NameAt(std::uint32_t at) const;
 
   std::size_t bound_;
-  std::optional<FileIdentity> identity_;  // of the file as read; none before
+  std::optional<FileIdentity> identity_;    // of the file as read; none before
   std::optional<FileIdentity> past_bound_;  // of a file found too large to hold
   // The lines that hold "Name:", in file order, each ended by a NUL (which
   // no line read holds); no other line can match.

@@ -200,7 +200,7 @@ std::string ManyUsers(int count) {
   std::string names = "EXPORT 5.0  Directory\r\n\r\n";
   for (int i = 0; i < count; ++i) {
     std::string n = std::to_string(i);
-    std::string name = i % 7 == 0   ? "Bartholomew-Castellan, User " + n
+    std::string name = i % 7 == 0    ? "Bartholomew-Castellan, User " + n
                        : i % 11 == 0 ? "Oakhurst, Tamsin Bartholomew-" + n
                        : i % 13 == 0 ? "Castellan, User " + n
                                      : "Merriman, Pat " + n;
@@ -219,15 +219,17 @@ TEST(UserDirectory, AnswersAsTheLineByLineReadingForEveryKindOfName) {
   std::vector<std::string> lookups;
   for (int i = 0; i < 2000; i += 3) {
     std::string n = std::to_string(i);
-    for (std::string full : {"Bartholomew-Castellan, User " + n, "Oakhurst, Tamsin Bartholomew-" + n,
-                             "Castellan, User " + n, "Merriman, Pat " + n}) {
+    for (std::string full :
+         {"Bartholomew-Castellan, User " + n, "Oakhurst, Tamsin Bartholomew-" + n,
+          "Castellan, User " + n, "Merriman, Pat " + n}) {
       lookups.push_back(full.substr(0, 20));
       lookups.push_back(full.substr(3, 20));  // a part of a name, never its start
       lookups.push_back(full);
     }
   }
-  lookups.insert(lookups.end(), {"Nobody, At All Here.", "Bartholomew-Castella", "QQQQQQQQQQQQQQQQQQQQ",
-                                 "Home of Merriman, Pa", "Pat 1999 Senior"});
+  lookups.insert(lookups.end(),
+                 {"Nobody, At All Here.", "Bartholomew-Castella", "QQQQQQQQQQQQQQQQQQQQ",
+                  "Home of Merriman, Pa", "Pat 1999 Senior"});
   // Past its bound the directory holds nothing and reads the file for
   // each lookup: the answers are the same.
   TestRun bounded_run;

@@ -16,8 +16,8 @@ void PrintItems(Console& console, TextItems items) {
 
 }  // namespace
 
-bool ProbeUserText(Runtime& rt, std::string_view probed, std::string_view deleted,
-                   TextItems first, TextItems second) {
+bool ProbeUserText(Runtime& rt, std::string_view probed, std::string_view deleted, TextItems first,
+                   TextItems second) {
   bool probe_answered = false;
   if (!rt.Test([&] {
         bool present = rt.files.ProbeTextFile(probed);

@@ -14,8 +14,8 @@ namespace korvel {
 // it is written in) on every run and deletes `deleted`, the empty file the
 // probe itself may have made. A file the probe could not look at is kept.
 using TextItems = std::initializer_list<std::string_view>;
-bool ProbeUserText(Runtime& rt, std::string_view probed, std::string_view deleted,
-                   TextItems first, TextItems second);
+bool ProbeUserText(Runtime& rt, std::string_view probed, std::string_view deleted, TextItems first,
+                   TextItems second);
 
 }  // namespace korvel
 

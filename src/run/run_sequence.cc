@@ -1,11 +1,11 @@
 #include "run/run_sequence.h"
 
+#include "checks/age_check_step.h"
 #include "checks/aged_folder_check.h"
 #include "checks/size_check.h"
+#include "checks/user_texts.h"
 #include "postoffice/run_tool.h"
 #include "postoffice/user_directory.h"
-#include "checks/age_check_step.h"
-#include "checks/user_texts.h"
 #include "run/screens.h"
 #include "run/service.h"
 #include "run/traps.h"

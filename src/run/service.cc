@@ -29,9 +29,8 @@ std::string RunSummary(const Runtime& rt, const RunOptions& options, RunStop why
     checks += (i + 1 == asked.size() ? " and " : ", ") + asked[i];
   }
   if (!asked.empty()) checks += asked.size() == 1 ? " check" : " checks";
-  std::string line = "KORVEL: " + checks +
-                     (options.AdminOnly ? ", administrators only" : "") + "; " +
-                     std::to_string(rt.sent.warnings) + " user warning(s), " +
+  std::string line = "KORVEL: " + checks + (options.AdminOnly ? ", administrators only" : "") +
+                     "; " + std::to_string(rt.sent.warnings) + " user warning(s), " +
                      std::to_string(rt.sent.reports) + " administrators' report(s) sent";
   switch (why) {
     case RunStop::kSettings:

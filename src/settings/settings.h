@@ -16,7 +16,7 @@ constexpr std::string_view kMaskedPassword = "********";
 struct Settings {
   std::string PoName;
   std::string PoPath;
-  std::string PoPass;  // a secret: goes only onto the post-office command lines
+  std::string PoPass;                     // a secret: goes only onto the post-office command lines
   std::array<std::string, 4> AdminNames;  // ADMIN1 to ADMIN4; empty = none
   std::int32_t SizeLimitKb = 0;           // KBytes of 1000 bytes
   std::string MsgLogDays;                 // as loaded, read as a number where used

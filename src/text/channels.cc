@@ -233,8 +233,8 @@ void Channels::Append(int channel, std::string_view bytes) {
 void Channels::WriteText(int channel, std::string_view text) {
   if (text.find_first_of("\r\n") == std::string_view::npos) return Append(channel, text);
   std::string one_line(text);
-  std::replace_if(one_line.begin(), one_line.end(), [](char c) { return c == '\r' || c == '\n'; },
-                  ' ');
+  std::replace_if(
+      one_line.begin(), one_line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   Append(channel, one_line);
 }
 

@@ -3,8 +3,8 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 

@@ -138,8 +138,8 @@ std::string FormatNumber(std::int64_t value) {
   buffer[0] = value < 0 ? '-' : ' ';
   // The magnitude in unsigned arithmetic, so that the most negative value
   // comes out whole.
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   auto result = std::to_chars(buffer + 1, buffer + sizeof buffer, magnitude);
   return std::string(buffer, result.ptr);
 }

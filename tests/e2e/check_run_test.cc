@@ -131,8 +131,8 @@ TEST(CheckRun, AFolderNamedCcmailExpIsLeftWithItsFiles) {
   EXPECT_EQ(dir.Read("CCMAIL.EXP/KEPT.TXT"), "kept");
   EXPECT_EQ(CommandLog(dir).find("CCMAIL.EXP"), std::string::npos) << CommandLog(dir);
   EXPECT_NE(run.out.find("users found to have an oversized mailbox"), std::string::npos) << run.out;
-  EXPECT_TRUE(run.out.ends_with(
-      "\r\nNot done as asked: CCMAIL.EXP is not a file and was not deleted\r\n"))
+  EXPECT_TRUE(
+      run.out.ends_with("\r\nNot done as asked: CCMAIL.EXP is not a file and was not deleted\r\n"))
       << run.out;
 }
 

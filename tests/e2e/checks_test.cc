@@ -50,14 +50,14 @@ TEST(WholeCheckRun, AllThreeChecksReportWarnAndSubmit) {
             "Name: Merriman, Pat\r\n");
   const std::string big = SizeRow("Oakhurst, Tamsin Bar", "2000001");
   dir.WriteListing("MESSAGE.TMP", "CHKSTAT 5.0\r\n" + kSizeHeader + "\r\n----\r\n" +
-                               SizeRow("Merriman, Pat", "2000000") + "\r\n" + big + "\r\n" +
-                               SizeRow("Subtotal", "4000001") + "\r\n");
+                                      SizeRow("Merriman, Pat", "2000000") + "\r\n" + big + "\r\n" +
+                                      SizeRow("Subtotal", "4000001") + "\r\n");
   dir.WriteListing("MSGLOG.TMP", "CHKSTAT 5.0\r\n\r\n" + kAgedHeader + "\r\n----\r\n----\r\n" +
-                              AgedRow("Merriman, Pat", "4") + "\r\n" + AgedRow("Subtotal", "4") +
-                              "\r\n(end)\r\n");
+                                     AgedRow("Merriman, Pat", "4") + "\r\n" +
+                                     AgedRow("Subtotal", "4") + "\r\n(end)\r\n");
   dir.WriteListing("trashLOG.TMP", "CHKSTAT 5.0\r\n" + kAgedHeader + "\r\n----\r\n" +
-                                AgedRow("Oakhurst, Tamsin Bar", "12") + "\r\n" +
-                                AgedRow("Subtotal", "12") + "\r\n(end)\r\n");
+                                       AgedRow("Oakhurst, Tamsin Bar", "12") + "\r\n" +
+                                       AgedRow("Subtotal", "12") + "\r\n(end)\r\n");
 
   RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T"}, "", {{"COMSPEC", FakeComspec(dir, false)}});
   EXPECT_EQ(run.status, 0);
@@ -153,13 +153,13 @@ TEST(WholeCheckRun, CutNameThatFitsTwoUsersIsListedButWarnedToNobody) {
             "Name: Merriman, Pat\r\n");
   const std::string cut = "Oakhurst, Tamsin Bar";
   dir.WriteListing("MESSAGE.TMP", "CHKSTAT 5.0\r\n" + kSizeHeader + "\r\n----\r\n" +
-                               SizeRow(cut, "2000001") + "\r\n" +
-                               SizeRow("Subtotal", "2000001") + "\r\n");
+                                      SizeRow(cut, "2000001") + "\r\n" +
+                                      SizeRow("Subtotal", "2000001") + "\r\n");
   dir.WriteListing("MSGLOG.TMP", "CHKSTAT 5.0\r\n\r\n" + kAgedHeader + "\r\n----\r\n----\r\n" +
-                              AgedRow(cut, "4") + "\r\n" + AgedRow("Merriman, Pat", "1") +
-                              "\r\nSubtotal\r\n(end)\r\n");
+                                     AgedRow(cut, "4") + "\r\n" + AgedRow("Merriman, Pat", "1") +
+                                     "\r\nSubtotal\r\n(end)\r\n");
   dir.WriteListing("trashLOG.TMP", "CHKSTAT 5.0\r\n" + kAgedHeader + "\r\n----\r\n" +
-                                AgedRow(cut, "12") + "\r\nSubtotal\r\n(end)\r\n");
+                                       AgedRow(cut, "12") + "\r\nSubtotal\r\n(end)\r\n");
 
   RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T"}, "", {{"COMSPEC", FakeComspec(dir, false)}});
   const std::string not_warned = "Mailbox name " + cut + " fits more than one user: not warned";

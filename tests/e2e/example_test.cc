@@ -10,8 +10,7 @@ namespace {
 TEST(BundledExample, CheckRunThroughTheStandInPostOffice) {
   ScratchDir dir;
   CopyExample(dir);
-  RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T"}, "",
-                            StandInPath());
+  RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T"}, "", StandInPath());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   const std::string umsglog = "IMPORT DUBLIN-PO1 ******** CCDATA @UMSGLOG.RPT";
@@ -74,8 +73,7 @@ TEST(BundledExample, CheckRunThroughTheStandInPostOffice) {
 TEST(BundledExample, WrongPasswordLeavesListingsHoldingOnlyMessages) {
   ScratchDir dir;
   CopyExample(dir);
-  RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T", "/WGUESS"}, "",
-                            StandInPath());
+  RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T", "/WGUESS"}, "", StandInPath());
   EXPECT_EQ(run.status, 0);
   // Nobody is reported as under the limit when nobody was looked at; the
   // last line names each program that failed and each check not made.

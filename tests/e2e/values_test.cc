@@ -110,11 +110,11 @@ TEST(StaleListing, NotReadWhenChkstatCouldNotRun) {
     dir.Write("POSTKEEP.INI", settings);
     dir.WriteListing("MSGLOG.TMP", MsgLogListing("Merriman, Pat", "3"));
     RunResult run = LoggedRun(dir, {"/M"});
-    EXPECT_TRUE(
-        run.out.ends_with(Lines({"Checking all Message folders, with messages older "
-                                 "than 10 days",
-                                 "No report was made, an error occurred",
-                                 "Not done as asked: Message Log check: CHKSTAT could not be run"})))
+    EXPECT_TRUE(run.out.ends_with(
+        Lines({"Checking all Message folders, with messages older "
+               "than 10 days",
+               "No report was made, an error occurred",
+               "Not done as asked: Message Log check: CHKSTAT could not be run"})))
         << run.out;
     EXPECT_FALSE(dir.Exists("UMSGLOG.RPT"));
     EXPECT_EQ(CommandLog(dir), "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL\n");

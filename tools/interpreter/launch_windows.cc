@@ -20,8 +20,8 @@ std::vector<std::string> PathDirectories() {
 std::string FindRunnable(FileSystem&, const std::string& directory,
                          const std::vector<std::string>& candidates) {
   for (const std::string& candidate : candidates) {
-    std::wstring path = directory.empty() ? Wide(candidate)
-                                          : FromUtf8(directory) + L"\\" + Wide(candidate);
+    std::wstring path =
+        directory.empty() ? Wide(candidate) : FromUtf8(directory) + L"\\" + Wide(candidate);
     DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       return Utf8(path);

@@ -1,6 +1,6 @@
-#include <time.h>
-
 #include "platform/posix/posix_clock.h"
+
+#include <time.h>
 
 namespace korvel {
 
@@ -8,7 +8,6 @@ class PosixClock : public Clock {
  public:
   Date Today() override;
 };
-
 
 Date PosixClock::Today() {
   time_t now = time(nullptr);

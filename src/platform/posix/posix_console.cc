@@ -1,3 +1,5 @@
+#include "platform/posix/posix_console.h"
+
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
@@ -5,12 +7,9 @@
 
 #include <cerrno>
 #include <iterator>
+#include <string>
 
 #include "platform/cp437.h"
-#include "platform/posix/posix_console.h"
-#include <termios.h>
-
-#include <string>
 
 namespace korvel {
 
@@ -83,10 +82,9 @@ void RestoreAndStop(int signal_number) {
 }
 
 // Every signal whose default ends the process, and those that stop it.
-constexpr int kSignalsThatEndUs[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
-                                     SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL,
-                                     SIGSYS,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,  SIGILL,
-                                     SIGSEGV};
+constexpr int kSignalsThatEndUs[] = {
+    SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+    SIGXFSZ, SIGPOLL, SIGSYS, SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,    SIGSEGV};
 constexpr int kSignalsThatStopUs[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // The key wait's handlers, and the ones they stand in for.

@@ -1,3 +1,5 @@
+#include "platform/posix/posix_file_system.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -9,12 +11,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 
 #include "platform/dos_names.h"
 #include "platform/posix/errno_map.h"
-#include "platform/posix/posix_file_system.h"
-#include <map>
-#include <string>
 
 namespace korvel {
 
@@ -225,13 +226,13 @@ ErrorCode PosixFileSystem::Open(std::string_view name, OpenMode mode, FileHandle
     if (!S_ISREG(info.st_mode)) return ErrorCode::kPathFileAccessError;
     // The owner's write bit says it for the owner; for anyone else the
     // system is asked.
-    if (!reading && (ReadOnly(info) ||
-                     (info.st_uid != geteuid() && access(path.c_str(), W_OK) != 0))) {
+    if (!reading &&
+        (ReadOnly(info) || (info.st_uid != geteuid() && access(path.c_str(), W_OK) != 0))) {
       return ErrorCode::kPathFileAccessError;
     }
   }
-  if (mode == OpenMode::kReplace) return OpenReplacement(split.directory, path, exists, entry,
-                                                         handle, full_name);
+  if (mode == OpenMode::kReplace)
+    return OpenReplacement(split.directory, path, exists, entry, handle, full_name);
   // What slips past the checks above still never waits, nor follows a
   // link made since.
   int flags = O_CLOEXEC | O_NONBLOCK;
@@ -356,7 +357,8 @@ ErrorCode PosixFileSystem::Close(FileHandle handle) {
   auto replacing = replacing_.find(handle);
   if (replacing == replacing_.end()) {
     // On Linux the descriptor is released even when close reports an error.
-    if (close(handle) != 0 && errno != EINTR) return ErrorFromErrno(errno, FileOperation::kTransfer);
+    if (close(handle) != 0 && errno != EINTR)
+      return ErrorFromErrno(errno, FileOperation::kTransfer);
     return ErrorCode::kNone;
   }
   Replacement files = std::move(replacing->second);
@@ -379,9 +381,8 @@ ErrorCode PosixFileSystem::Close(FileHandle handle) {
     struct stat old;
     if (stat(files.target.c_str(), &old) == 0) chmod(files.temp.c_str(), old.st_mode & 07777);
   }
-  if (files.target_existed &&
-      renameat2(AT_FDCWD, files.temp.c_str(), AT_FDCWD, files.target.c_str(),
-                RENAME_EXCHANGE) == 0) {
+  if (files.target_existed && renameat2(AT_FDCWD, files.temp.c_str(), AT_FDCWD,
+                                        files.target.c_str(), RENAME_EXCHANGE) == 0) {
     spares_[files.target] = files.temp;  // the old target, for the next time
     return ErrorCode::kNone;
   }

@@ -1,3 +1,5 @@
+#include "platform/posix/posix_file_system.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,8 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
-
-#include "platform/posix/posix_file_system.h"
 
 namespace korvel {
 namespace {
@@ -91,7 +91,8 @@ TEST_F(PosixFileSystemTest, PipesAndDevicesAreRefusedWithoutWaiting) {
   ASSERT_EQ(mkfifo("MESSAGE.TMP", 0644), 0);
   ASSERT_EQ(symlink("/dev/zero", "NAMES.TMP"), 0);
   for (std::string_view name : {"MESSAGE.TMP", "names.tmp"}) {
-    for (OpenMode mode : {OpenMode::kRead, OpenMode::kWrite, OpenMode::kProbe, OpenMode::kReplace}) {
+    for (OpenMode mode :
+         {OpenMode::kRead, OpenMode::kWrite, OpenMode::kProbe, OpenMode::kReplace}) {
       FileHandle handle;
       std::string full_name;
       EXPECT_EQ(files.Open(name, mode, handle, full_name), ErrorCode::kPathFileAccessError)

@@ -1,3 +1,5 @@
+#include "platform/posix/posix_process_runner.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,7 +14,6 @@
 #include <utility>
 
 #include "platform/posix/errno_map.h"
-#include "platform/posix/posix_process_runner.h"
 
 extern char** environ;
 
@@ -31,7 +32,6 @@ class PosixProcessRunner : public ProcessRunner {
   std::string fallback_interpreter_;
   std::optional<std::pair<dev_t, ino_t>> running_program_;  // asked once
 };
-
 
 std::string ExecutableDirectory() {
   char path[PATH_MAX];

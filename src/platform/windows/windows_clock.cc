@@ -9,7 +9,6 @@ class WindowsClock : public Clock {
   Date Today() override;
 };
 
-
 Date WindowsClock::Today() {
   SYSTEMTIME now;
   GetLocalTime(&now);

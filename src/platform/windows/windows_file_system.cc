@@ -193,7 +193,7 @@ ErrorCode WindowsFileSystem::Open(std::string_view name, OpenMode mode, FileHand
   } else {
     // Append access alone makes Windows put every write at the end of the
     // file, whole, whoever else writes it.
-    DWORD access = reading                    ? GENERIC_READ
+    DWORD access = reading                     ? GENERIC_READ
                    : mode == OpenMode::kWrite  ? GENERIC_WRITE
                    : mode == OpenMode::kAppend ? FILE_APPEND_DATA
                                                : GENERIC_READ | GENERIC_WRITE;
@@ -373,6 +373,8 @@ ErrorCode WindowsFileSystem::Identify(std::string_view name, FileIdentity& ident
   return ErrorCode::kNone;
 }
 
-std::unique_ptr<FileSystem> MakeWindowsFileSystem() { return std::make_unique<WindowsFileSystem>(); }
+std::unique_ptr<FileSystem> MakeWindowsFileSystem() {
+  return std::make_unique<WindowsFileSystem>();
+}
 
 }  // namespace korvel

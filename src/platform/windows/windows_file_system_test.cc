@@ -1,9 +1,10 @@
+#include "platform/windows/windows_file_system.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "platform/windows/windows_file_system.h"
 #include "platform/windows/windows_text.h"
 
 namespace korvel {

@@ -20,7 +20,6 @@ class WindowsProcessRunner : public ProcessRunner {
   bool self_known_ = false;
 };
 
-
 namespace {
 
 // The running executable's full name; empty when unknown.
@@ -98,8 +97,8 @@ bool FileIndex(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 }  // namespace

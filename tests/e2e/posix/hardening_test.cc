@@ -279,8 +279,8 @@ class KeyWaitOnATerminal {
 TEST(KeyWait, EverySignalThatEndsTheRunRestoresTheTerminal) {
   struct rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT would leave a core file
-  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                            SIGXCPU}) {
+  for (int signal_number :
+       {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU}) {
     KeyWaitOnATerminal terminal;
     ASSERT_TRUE(terminal.WaitForPrompt()) << "signal " << signal_number;
     EXPECT_EQ(terminal.EndWith(signal_number), signal_number);

@@ -34,8 +34,8 @@ bool IsLink(const std::string& path) {
 // directory: the outside file keeps its bytes and the link stays a link.
 // A linked user text is not mailed.
 TEST(Links, NothingIsWrittenThroughALinkNorALinkedFileMailed) {
-  for (const char* name : {"MESSAGE.TMP", "NAMES.TMP", "MAILBOX.RPT", "ADMIN.RPT", "KV_USER.RPT",
-                           "KORVEL.TXT"}) {
+  for (const char* name :
+       {"MESSAGE.TMP", "NAMES.TMP", "MAILBOX.RPT", "ADMIN.RPT", "KV_USER.RPT", "KORVEL.TXT"}) {
     ScratchDir dir;
     CopyExample(dir);
     std::string outside = dir.bin() + "/outside.txt";
@@ -62,7 +62,7 @@ TEST(Links, TheStandInImportIncludesOnlyFilesOfTheWorkingDirectory) {
                                   "Subject: test", "Contents:", "Include: ../bin/secret.txt",
                                   "Include: " + dir.bin() + "/secret.txt", "Include: KORVEL.TXT"}));
   RunResult run = e2e::Run(dir, std::string(KORVEL_POSTOFFICE_DIR) + "/IMPORT.EXE",
-                      {"DUBLIN-PO1", "EXAMPLE", "CCDATA", "@MESSAGE.TMP"});
+                           {"DUBLIN-PO1", "EXAMPLE", "CCDATA", "@MESSAGE.TMP"});
   EXPECT_EQ(run.status, 0) << run.out;
   std::string bag = dir.Read("CCDATA/MAILBAG.TXT");
   EXPECT_EQ(bag.find("secret"), std::string::npos) << bag;
@@ -88,11 +88,11 @@ TEST(Pipes, TheStandInsDoNotWaitOnAPipeInTheirPostOffice) {
 TEST(HugeSizes, TheStandInChkstatHoldsItsSumsAtTheEndOfTheRange) {
   ScratchDir dir;
   ASSERT_EQ(mkdir((dir.work() + "/CCDATA").c_str(), 0755), 0);
-  dir.Write("CCDATA/POSTOFF.DAT", Lines({"PONAME=MAIN", "PASSWORD=PW",
-                                         "USER=A|9223372036854775807|9223372036854775807||",
-                                         "USER=B|99999999999999999999|1||"}));
+  dir.Write("CCDATA/POSTOFF.DAT",
+            Lines({"PONAME=MAIN", "PASSWORD=PW", "USER=A|9223372036854775807|9223372036854775807||",
+                   "USER=B|99999999999999999999|1||"}));
   RunResult run = e2e::Run(dir, std::string(KORVEL_POSTOFFICE_DIR) + "/CHKSTAT.EXE",
-                      {"MAIN", "PW", "CCDATA", "MESSAGES/ALL"});
+                           {"MAIN", "PW", "CCDATA", "MESSAGES/ALL"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   // The columns keep their widths: each shows the end of its number.
@@ -126,8 +126,8 @@ TEST(Chain, KorvelAsItsOwnInterpreterIsNotStarted) {
   for (const std::string& comspec : {std::string(KORVEL_BINARY), link}) {
     Environment environment = StandInPath();
     environment.emplace_back("COMSPEC", comspec);
-    RunResult run = e2e::Run(dir, "/usr/bin/timeout", {"--kill-after=2", "20", KORVEL_BINARY, "/ALL"},
-                        "", environment);
+    RunResult run = e2e::Run(dir, "/usr/bin/timeout",
+                             {"--kill-after=2", "20", KORVEL_BINARY, "/ALL"}, "", environment);
     EXPECT_EQ(run.status, 0) << comspec << " (124: the chain ran on)";
     EXPECT_TRUE(run.out.ends_with("Illegal function call in module KORVEL during start-up\r\n"))
         << run.out;
@@ -147,8 +147,8 @@ TEST(Leftovers, EveryReplacementIsRemovedByTheRunHoldingTheLock) {
   waitpid(gone, nullptr, 0);
   std::string stale = ".korvel-" + std::to_string(gone) + "-0.new";
   std::string live = ".korvel-" + std::to_string(getpid()) + "-7.new";
-  for (const std::string& name : {stale, live, std::string(".korvel-x-1.new"),
-                                  std::string("KORVEL-1-1.NEW")}) {
+  for (const std::string& name :
+       {stale, live, std::string(".korvel-x-1.new"), std::string("KORVEL-1-1.NEW")}) {
     dir.Write(name, "half a report");
   }
   RunResult run = BoundedExampleRun(dir, {"/ALL"});

@@ -79,11 +79,14 @@ std::string FakeComspec(const ScratchDir& dir, bool carry_out) {
   if (carry_out) {
     body += std::string("exec '") + KORVEL_CMD_BINARY + "' \"$@\"\n";
   } else {
-    body += "case \"$2\" in *'> '*)\n"
-            "  target=${2##*> }\n"
-            "  listing='" + dir.bin() + "/listings/'$(printf %s \"$target\" | tr a-z A-Z)\n"
-            "  if [ -f \"$listing\" ]; then cat \"$listing\" > \"$target\"; fi;;\n"
-            "esac\n";
+    body +=
+        "case \"$2\" in *'> '*)\n"
+        "  target=${2##*> }\n"
+        "  listing='" +
+        dir.bin() +
+        "/listings/'$(printf %s \"$target\" | tr a-z A-Z)\n"
+        "  if [ -f \"$listing\" ]; then cat \"$listing\" > \"$target\"; fi;;\n"
+        "esac\n";
   }
   return dir.WriteScript("fake-comspec", body);
 }

@@ -95,8 +95,9 @@ TEST(Lock, ASecondRunInTheDirectoryStopsAtOnceAndTouchesNothing) {
                     With(StandInPath(), {{"KORVEL_STATUS", "1"}, {"COMSPEC", FakeComspec(dir)}}));
   }
   EXPECT_EQ(run.status, 75);
-  EXPECT_EQ(run.out, Banner() + "\r\n" + Lines({"KORVEL is already running in this directory: this run "
-                                       "stops here."}));
+  EXPECT_EQ(run.out, Banner() + "\r\n" +
+                         Lines({"KORVEL is already running in this directory: this run "
+                                "stops here."}));
   EXPECT_EQ(CommandLog(dir), "");
   EXPECT_EQ(dir.List(), before);
   // Without the status asked for, the same, but 0; once the first run has
@@ -153,8 +154,8 @@ TEST(TextOutput, RedirectedOutputIsUtf8WithLineFeeds) {
   CopyExample(plain);
   CopyExample(text);
   RunResult bytes = RunKorvel(plain, {"/ALL", "/M", "/T"}, "", StandInPath());
-  RunResult utf8 = RunKorvel(text, {"/ALL", "/M", "/T"}, "",
-                             With(StandInPath(), {{"KORVEL_CONSOLE", "utf8"}}));
+  RunResult utf8 =
+      RunKorvel(text, {"/ALL", "/M", "/T"}, "", With(StandInPath(), {{"KORVEL_CONSOLE", "utf8"}}));
   const std::string import_line = "IMPORT 5.0: message from Veldrane delivered to 2 recipient(s)";
   EXPECT_EQ(utf8.out, Replaced(ReplacedAll(Cp437ToScreenUtf8(bytes.out), "\r\n", "\n"),
                                import_line + "\n", import_line + "\r\n"));
@@ -168,11 +169,12 @@ TEST(TextOutput, RedirectedOutputIsUtf8WithLineFeeds) {
 TEST(Summary, OneLineOnStandardErrorSaysWhatTheRunDid) {
   ScratchDir dir;
   CopyExample(dir);
-  RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T"}, "",
-                            With(StandInPath(), {{"KORVEL_SUMMARY", "stderr"}}));
+  RunResult run =
+      RunKorvel(dir, {"/ALL", "/M", "/T"}, "", With(StandInPath(), {{"KORVEL_SUMMARY", "stderr"}}));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "KORVEL: mailbox size, Message Log and Trash checks; 5 user warning(s), "
-                     "3 administrators' report(s) sent\n");
+  EXPECT_EQ(run.err,
+            "KORVEL: mailbox size, Message Log and Trash checks; 5 user warning(s), "
+            "3 administrators' report(s) sent\n");
 
   ScratchDir short_run;
   CopyExample(short_run);
