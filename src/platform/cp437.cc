@@ -111,4 +111,60 @@ std::string Cp437ToScreenUtf8(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// The length of the UTF-8 character at `at`, its value in `code`; 0 for
+// bytes that are none.
+std::size_t Utf8Length(std::string_view text, std::size_t at, char32_t& code) {
+  unsigned char lead = static_cast<unsigned char>(text[at]);
+  int extra = lead < 0x80         ? 0
+              : (lead >> 5) == 6  ? 1
+              : (lead >> 4) == 14 ? 2
+              : (lead >> 3) == 30 ? 3
+                                  : -1;
+  if (extra < 0 || static_cast<std::size_t>(extra) > text.size() - at - 1) return 0;
+  code = extra == 0 ? lead : extra == 1 ? lead & 0x1f : extra == 2 ? lead & 0x0f : lead & 0x07;
+  for (int k = 1; k <= extra; ++k) {
+    unsigned char next = static_cast<unsigned char>(text[at + k]);
+    if ((next >> 6) != 2) return 0;
+    code = code << 6 | (next & 0x3f);
+  }
+  // The shortest form only, and no surrogate or value past Unicode's end:
+  // anything else would let two spellings stand for one name.
+  static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (code < kLeast[extra] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) return 0;
+  return static_cast<std::size_t>(extra) + 1;
+}
+
+}  // namespace
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t code = 0;
+    std::size_t length = Utf8Length(text, i, code);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+bool Utf8ToCp437(std::string_view text, std::string& bytes) {
+  std::u16string wide;
+  bool whole = true;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t code = 0;
+    std::size_t length = Utf8Length(text, i, code);
+    if (length == 0 || code > 0xffff) {
+      whole = false;
+      wide += u'?';
+      i += length == 0 ? 1 : length;
+      continue;
+    }
+    wide += static_cast<char16_t>(code);
+    i += length;
+  }
+  bytes.clear();
+  return Utf16ToCp437(wide, bytes) && whole;
+}
+
 }  // namespace korvel

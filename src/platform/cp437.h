@@ -26,6 +26,14 @@ std::u16string Cp437ToUtf16(std::string_view bytes);
 // becomes `missing`; false when there was one.
 bool Utf16ToCp437(std::u16string_view text, std::string& bytes, char missing = '?');
 
+// Whether `text` is UTF-8: shortest forms only, no surrogate, nothing
+// past U+10FFFF.
+bool IsUtf8(std::string_view text);
+
+// UTF-8 text in code page 437: false when a character is missing from it
+// (then '?') or the text is no UTF-8 (each byte that is none a '?').
+bool Utf8ToCp437(std::string_view text, std::string& bytes);
+
 }  // namespace korvel
 
 #endif  // KORVEL_PLATFORM_CP437_H_

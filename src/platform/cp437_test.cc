@@ -42,5 +42,27 @@ TEST(Utf16ToCp437, CharacterOutsideTheCodePageBecomesTheMissingMark) {
   EXPECT_EQ(bytes, "_");
 }
 
+TEST(Utf8ToCp437, ConvertsOnlyWellFormedUtf8) {
+  struct Row {
+    std::string text;
+    bool utf8;
+  } rows[] = {
+      {"plain", true},
+      {"M\xc3\xbcller", true},
+      {"\xf0\x9f\x98\x80", true},
+      {"\xc0\xa0", false},
+      {"\xe0\x80\xa0", false},
+      {"\xed\xa0\x80", false},
+      {"\xf4\x90\x80\x80", false},
+      {"\x80", false},
+      {"\xc3", false},
+      {"\xe2\x82", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(IsUtf8(row.text), row.utf8) << row.text;
+  std::string bytes;
+  EXPECT_FALSE(Utf8ToCp437(std::string(50, '\x80'), bytes));
+  EXPECT_EQ(bytes, std::string(50, '?'));
+}
+
 }  // namespace
 }  // namespace korvel
