@@ -1,6 +1,6 @@
 #include "interpreter/command_line.h"
 
-namespace korvel {
+namespace korvel::tools::interpreter {
 
 std::vector<std::string> SplitWords(std::string_view line) {
   std::vector<std::string> words;
@@ -48,4 +48,4 @@ std::vector<std::string> SplitList(std::string_view list, char separator) {
   return items;
 }
 
-}  // namespace korvel
+}  // namespace korvel::tools::interpreter

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace korvel {
+namespace korvel::tools::interpreter {
 
 // How korvel-cmd reads the line it is given: words are separated by
 // blanks (character 32) only; nothing is quoted or escaped.
@@ -26,6 +26,6 @@ std::string TakeRedirection(std::string& line);
 // The items of a list such as PATH, in order, the empty ones left out.
 std::vector<std::string> SplitList(std::string_view list, char separator);
 
-}  // namespace korvel
+}  // namespace korvel::tools::interpreter
 
 #endif  // KORVEL_TOOLS_INTERPRETER_COMMAND_LINE_H_

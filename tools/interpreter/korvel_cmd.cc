@@ -23,7 +23,7 @@
 #include "platform/dos_names.h"
 #include "platform/system.h"
 
-namespace korvel {
+namespace korvel::tools::interpreter {
 namespace {
 
 int Delete(FileSystem& files, std::string_view pattern) {
@@ -90,7 +90,7 @@ int Execute(FileSystem& files, std::string_view line) {
 }
 
 }  // namespace
-}  // namespace korvel
+}  // namespace korvel::tools::interpreter
 
 namespace {
 
@@ -106,9 +106,10 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  namespace interpreter = korvel::tools::interpreter;
   korvel::ReadyStandardStreams();
   std::string arguments = korvel::CommandTail(argc, argv);
-  std::vector<std::string> words = korvel::SplitWords(arguments);
+  std::vector<std::string> words = interpreter::SplitWords(arguments);
   // What a Linux user types to ask; korvel itself only ever passes /C.
   if (words.size() == 1 && (words[0] == "--help" || words[0] == "--version")) {
     std::fputs(words[0] == "--help" ? kUsage : "korvel-cmd " KORVEL_VERSION "\n", stdout);
@@ -118,14 +119,14 @@ int main(int argc, char** argv) {
     std::fputs("usage: korvel-cmd /C command-line\n", stderr);
     return 1;
   }
-  std::string line(korvel::AfterWords(arguments, 1));
-  std::string target = korvel::TakeRedirection(line);
+  std::string line(interpreter::AfterWords(arguments, 1));
+  std::string target = interpreter::TakeRedirection(line);
   if (!target.empty() && !korvel::RedirectStandardOutput(target)) {
     std::fputs("File creation error\r\n", stderr);
     return 1;
   }
   std::unique_ptr<korvel::FileSystem> files = korvel::MakeSystemFileSystem();
-  int status = korvel::Execute(*files, line);
+  int status = interpreter::Execute(*files, line);
   std::fflush(stdout);
   return status;
 }

@@ -11,7 +11,7 @@
 
 #include "platform/file_system.h"
 
-namespace korvel {
+namespace korvel::tools::interpreter {
 
 // The directories of PATH, in order, spelt as the system spells them
 // (on Windows in UTF-8, so that a folder named in any script is found).
@@ -34,6 +34,6 @@ std::string FindRunnable(FileSystem& files, const std::string& directory,
 int RunProgram(const std::string& program, const std::vector<std::string>& words,
                std::string_view rest);
 
-}  // namespace korvel
+}  // namespace korvel::tools::interpreter
 
 #endif  // KORVEL_TOOLS_INTERPRETER_LAUNCH_H_

@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace korvel {
+namespace korvel::tools::interpreter {
 
 std::vector<std::string> PathDirectories() {
   const char* path = std::getenv("PATH");
@@ -78,4 +78,4 @@ int RunProgram(const std::string& program, const std::vector<std::string>& words
   return -1;
 }
 
-}  // namespace korvel
+}  // namespace korvel::tools::interpreter

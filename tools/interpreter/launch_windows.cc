@@ -8,7 +8,7 @@
 #include "platform/windows/windows_process_runner.h"
 #include "platform/windows/windows_text.h"
 
-namespace korvel {
+namespace korvel::tools::interpreter {
 
 std::vector<std::string> PathDirectories() {
   return SplitList(Utf8(EnvironmentVariable(L"PATH")), ';');
@@ -50,4 +50,4 @@ int RunProgram(const std::string& program, const std::vector<std::string>&, std:
   return static_cast<int>(RunAndWait(path, command_line));
 }
 
-}  // namespace korvel
+}  // namespace korvel::tools::interpreter
