@@ -1,9 +1,29 @@
 #!/bin/sh
-# Each room may include only itself and the rooms below it:
-# run > checks > postoffice > settings > text > platform; and only the
-# platform's own files may name a system.
+# The house's rules, held over every file but the tests:
+# - korvel's rooms include only themselves and the rooms below them:
+#   run > checks > postoffice > settings > text > platform;
+# - the programs beside korvel (tools/) include only their own room,
+#   tools/common/ (korvel's half of the post-office protocol, which
+#   includes no store) and src/platform/; no store includes another;
+# - only the platform reaches the system: no other file names one
+#   (platform/posix/, platform/windows/, _WIN32, __linux__, __unix__) or
+#   includes a system header (a <....h> header). The exceptions, and only
+#   they: korvel-cmd's two launch files (the interpreter's own way of
+#   starting a program on each system) and the Maildir room (a Unix store,
+#   built on POSIX only, which reaches its files one descriptor at a time).
+#
+#   tests/check_layers.sh SRC     (the tools/ beside SRC is checked too)
 src=${1:-src}
+tools=$(dirname "$src")/tools
 status=0
+speaks_the_system() {
+  case $1 in
+    "$src"/platform/*) return 0 ;;
+    "$tools"/interpreter/launch_posix.cc | "$tools"/interpreter/launch_windows.cc) return 0 ;;
+    "$tools"/maildir/*) return 0 ;;
+  esac
+  return 1
+}
 allowed() {
   case $1 in
     platform) echo "platform" ;;
@@ -12,32 +32,37 @@ allowed() {
     postoffice) echo "platform text settings postoffice" ;;
     checks) echo "platform text settings postoffice checks" ;;
     run) echo "platform text settings postoffice checks run" ;;
+    tools/common) echo "platform common" ;;
+    tools/*) echo "platform common ${1#tools/}" ;;
   esac
 }
-for room in platform text settings postoffice checks run; do
-  ok=$(allowed $room)
-  for file in "$src/$room"/*; do
+check_room() {  # DIRECTORY ROOM
+  ok=$(allowed "$2")
+  for file in "$1"/*.cc "$1"/*.h; do
     [ -f "$file" ] || continue
     case $file in *_test.cc) continue ;; esac
     for used in $(sed -n 's/^#include "\([a-z]*\)\/.*/\1/p' "$file" | sort -u); do
       case " $ok " in
         *" $used "*) ;;
-        *) echo "$file includes $used/, a room above $room/"; status=1 ;;
+        *) echo "$file includes $used/, which $2/ may not reach"; status=1 ;;
       esac
     done
+    speaks_the_system "$file" && continue
+    if grep -q '#include "platform/\(posix\|windows\)/\|_WIN32\|__linux__\|__unix__' "$file"; then
+      echo "$file knows which system it runs on"; status=1
+    fi
+    for header in $(sed -n 's/^#include <\([^>]*\.h\)>.*/\1/p' "$file"); do
+      echo "$file includes the system's <$header>"; status=1
+    done
+  done
+}
+for room in platform text settings postoffice checks run; do
+  for directory in "$src/$room" "$src/$room"/*; do
+    [ -d "$directory" ] && check_room "$directory" "$room"
   done
 done
-# Above the platform nothing knows which system it runs on.
-for file in $(grep -rl '#include "platform/\(posix\|windows\)/\|_WIN32\|__linux__\|__unix__' \
-    "$src" --include='*.cc' --include='*.h' | grep -v "^$src/platform/"); do
-  echo "$file knows which system it runs on"; status=1
+for directory in "$tools"/*; do
+  [ -d "$directory" ] && check_room "$directory" "tools/$(basename "$directory")"
 done
-# The programs beside korvel reach the system through the platform's face:
-# only korvel-cmd's two launch files may name one.
-tools=$(dirname "$src")/tools
-for file in $(grep -rl '#include "platform/\(posix\|windows\)/\|_WIN32\|__linux__\|__unix__' \
-    "$tools" --include='*.cc' --include='*.h' | grep -v '/interpreter/launch_\(posix\|windows\)\.cc$'); do
-  echo "$file knows which system it runs on"; status=1
-done
-[ $status -eq 0 ] && echo "rooms include only lower rooms"
+[ $status -eq 0 ] && echo "rooms include only lower rooms; only the platform speaks the system"
 exit $status
