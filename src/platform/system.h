@@ -11,12 +11,10 @@ namespace korvel {
 
 // The operating system the program was built for, as main() runs on it;
 // the build chooses the implementation (platform/posix/ or
-// platform/windows/). Making one first
-// makes the process fit to run: standard input, output and error open (a
-// scheduler may start it without them), and a closed output no reason to
-// die. The platform's command line is the text after the program's name,
-// as DOS would have passed it: on Windows the raw command line's tail, on
-// POSIX the arguments joined with single blanks.
+// platform/windows/). Making one first makes the process fit to run:
+// standard input, output and error open (a scheduler may start it without
+// them), and a closed output no reason to die. The platform's command
+// line is CommandTail's.
 class SystemPlatform {
  public:
   SystemPlatform(int argc, char** argv);
@@ -31,8 +29,8 @@ class SystemPlatform {
   std::unique_ptr<Parts> parts_;
 };
 
-// What the programs beside korvel (its interpreter, the stand-ins for the
-// post office's programs) need of the system, each the same on both.
+// What the programs beside korvel (its interpreter, the post-office
+// programs) need of the system, each the same on both.
 
 // The system's file system alone.
 std::unique_ptr<FileSystem> MakeSystemFileSystem();

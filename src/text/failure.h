@@ -5,8 +5,12 @@
 
 namespace korvel {
 
-// What a failing primitive throws. Only the statement guards of Runtime
-// catch it and hand its code to the error trap in force.
+// What a failing primitive throws. The statement guards of Runtime catch
+// it and hand its code to the error trap in force. Elsewhere it is caught
+// only to tidy up and throw it on (a channel left half open), where a
+// failure is an answer rather than the run's (a file that cannot be
+// identified, a lookup that falls back to plain reading), or while the
+// run ends (closing every channel).
 struct Failure {
   ErrorCode code;
 };

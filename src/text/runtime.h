@@ -13,8 +13,8 @@
 namespace korvel {
 
 // The state of one run: the platform, the console, the channel table and
-// the error trap in force. main() makes one over the POSIX platform; each
-// test makes its own over fakes.
+// the error trap in force. main() makes one over the system's platform;
+// each test makes its own over fakes.
 //
 // The statement guards are the error trap's way in. A primitive that fails
 // raises its code; the operation that called it wraps each statement that
