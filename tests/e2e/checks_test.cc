@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "listings.h"
 #include "scratch_dir.h"
 
 namespace korvel::e2e {
@@ -17,27 +18,9 @@ std::string Today() {
   return text;
 }
 
-std::string SizeRow(std::string name, const std::string& bytes) {
-  name.resize(20, ' ');
-  return name + std::string(41, ' ') + std::string(10 - bytes.size(), ' ') + bytes;
-}
-
-const std::string kSizeHeader =
-    "Mailbox Name              Messages  Not Shared     Shared     Total";
-const std::string kAgedHeader = "Mailbox Name        Total Msgs  Old Msgs       Bytes   Old Msgs";
-
-std::string AgedRow(std::string name, const std::string& count) {
-  name.resize(20, ' ');
-  std::string row = name + std::string(kAgedHeader.size() - 20, ' ');
-  row.replace(kAgedHeader.size() - count.size(), count.size(), count);
-  return row;
-}
-
+// The settings, with a third administrator when one is given.
 std::string Settings(const std::string& admin3) {
-  return "PONAME = Main\r\nPOPATH = M:\\CCDATA\r\nPOPASS = Topsecret\r\n[KORVEL.EXE]\r\n"
-         "ADMIN1 = Pat Merriman\r\nADMIN2 =\r\nADMIN3 =" +
-         (admin3.empty() ? "" : " " + admin3) +
-         "\r\nADMIN4 =\r\nMAILBOXSIZELIMIT = 2000\r\nMSGLOGDAYS = 10\r\nTRASHDAYS = 7\r\n";
+  return admin3.empty() ? kSettings : Replaced(kSettings, "ADMIN3 =", "ADMIN3 = " + admin3);
 }
 
 TEST(WholeCheckRun, AllThreeChecksReportWarnAndSubmit) {

@@ -46,12 +46,17 @@ inline std::string ReplacedAll(std::string text, const std::string& from, const 
 inline const std::string kAgedHeader =
     "Mailbox Name        Total Msgs  Old Msgs       Bytes   Old Msgs";
 
+// A row of an age listing with `count` old messages in the header's last
+// column.
+inline std::string AgedRow(std::string name, const std::string& count) {
+  name.resize(kAgedHeader.size(), ' ');
+  name.replace(kAgedHeader.size() - count.size(), count.size(), count);
+  return name;
+}
+
 // A message-log listing of one mailbox with `count` old messages.
 inline std::string MsgLogListing(const std::string& name, const std::string& count) {
-  std::string row = name;
-  row.resize(kAgedHeader.size(), ' ');
-  row.replace(kAgedHeader.size() - count.size(), count.size(), count);
-  return "CHKSTAT 5.0\r\n\r\n" + kAgedHeader + "\r\n----\r\n----\r\n" + row +
+  return "CHKSTAT 5.0\r\n\r\n" + kAgedHeader + "\r\n----\r\n----\r\n" + AgedRow(name, count) +
          "\r\nSubtotal\r\n(end)\r\n";
 }
 
