@@ -13,6 +13,7 @@
 #include "platform/dos_pattern_reference.h"
 
 using namespace korvel;
+using namespace korvel::tools::interpreter;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);

@@ -1,4 +1,4 @@
-// The Maildir programs' readers and writers over any text:
+// The post-office programs' readers and writers over any text:
 // - a passwd-file of any bytes: every user is listed under a name that
 //   korvel can carry back and that finds that user again (no control
 //   byte, none of a listing's own words, no two sharing the listing's 20
@@ -7,19 +7,27 @@
 // - a message file turned into a mail: the header is the fixed set of
 //   lines, whatever the names and subject hold (raw bytes included); no
 //   line passes 998 characters, no encoded word 75; no CR; a multipart message's boundary stands
-//   nowhere in its text.
+//   nowhere in its text;
+// - a command line of any words: read, or refused by its length alone,
+//   a request's days within the clock's range.
 #include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "common/call.h"
+#include "common/message_file.h"
+#include "common/text.h"
+#include "common/users.h"
 #include "fuzz_support.h"
 #include "maildir/mail_message.h"
-#include "maildir/store.h"
+#include "maildir/passwd_file.h"
+#include "platform/cp437.h"
 #include "platform/dos_names.h"
 
 using namespace korvel;
 using namespace korvel::tools;
+using namespace korvel::tools::maildir;
 using korvel::fuzz::Require;
 
 namespace {
@@ -39,7 +47,7 @@ void RequireSameRecipient(std::string_view text, const std::vector<User>& users,
 
 void UserDirectoryInvariants(std::string_view text) {
   std::vector<std::string> problems;
-  std::vector<User> users = ParseUserDirectory(text, "example.org", problems);
+  std::vector<User> users = ParsePasswdFile(text, "example.org", problems);
   AssignListedNames(users);
   for (std::size_t i = 0; i < users.size() && i < 8; ++i) {
     for (const std::string& name : {users[i].listed, users[i].login, users[i].full_name}) {
@@ -86,11 +94,11 @@ void MailInvariants(std::string_view text) {
   MessageFile message;
   if (!ParseMessageFile("Message:\r\n" + fields[0], message)) return;
   Mail mail;
-  mail.from = {TextToUtf8(message.from), "postmaster@example.org"};
+  mail.from = {TextToUtf8(Trim(message.from)), "postmaster@example.org"};
   // Names as raw bytes too: the encoder must end and keep its limits
   // whatever it is given.
   mail.to = {fields[1].size() % 2 ? fields[1] : TextToUtf8(fields[1]), "user@example.org"};
-  mail.subject = TextToUtf8(message.subject);
+  mail.subject = TextToUtf8(Trim(message.subject));
   for (const MessageFile::Piece& piece : message.pieces) {
     mail.text += TextToUtf8(piece.include ? fields[2] : piece.text);
   }
@@ -159,15 +167,50 @@ void MailInvariants(std::string_view text) {
   }
 }
 
+// A command line of any words: read or refused as a whole, a request's
+// days always within the range the clock can take.
+void CallInvariants(std::string_view text) {
+  std::vector<std::string> words = {"PROGRAM"};
+  for (std::size_t at; (at = text.find('\0')) != std::string_view::npos;) {
+    words.emplace_back(text.substr(0, at));
+    text.remove_prefix(at + 1);
+  }
+  words.emplace_back(text);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  for (Program program : {Program::kChkstat, Program::kExport, Program::kImport}) {
+    Call call;
+    std::string problem;
+    bool read = ReadCall(program, static_cast<int>(argv.size()), argv.data(), call, problem);
+    Require(read == (argv.size() >= 4), "a call read or refused by its length");
+    if (!read) {
+      Require(!problem.empty(), "a refusal without its words");
+      continue;
+    }
+    Require(!call.request || program == Program::kChkstat, "a request for another program");
+    if (call.request) {
+      Require(call.request->days >= -1000000 && call.request->days <= 1000000,
+              "days past the clock's range");
+      Require(call.rest.rfind("MESSAGES/", 0) == 0, "a request of other words", call.rest);
+    }
+    Require(call.file.empty() || program != Program::kChkstat, "a file for CHKSTAT");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if (data[0] & 1) {
-    UserDirectoryInvariants(text);
-  } else {
-    MailInvariants(text);
+  switch (data[0] % 3) {
+    case 0:
+      MailInvariants(text);
+      break;
+    case 1:
+      UserDirectoryInvariants(text);
+      break;
+    default:
+      CallInvariants(text);
   }
   return 0;
 }

@@ -1,6 +1,5 @@
 #include "common/listing.h"
 
-#include <climits>
 #include <cstdio>
 
 namespace korvel::tools {
@@ -21,25 +20,25 @@ SizeListing::SizeListing(const std::string& post_office) {
        std::string(14, '-') + " " + std::string(10, '-'));
 }
 
-void SizeListing::Row(const std::string& name, long long messages, long long not_shared,
-                      long long shared) {
-  Line(Left(name, 20) + " " + Right(std::to_string(messages), 8) + " " +
-       Right(std::to_string(not_shared), 15) + " " + Right(std::to_string(shared), 14) + " " +
-       Right(std::to_string(SaturatingSum(not_shared, shared)), 10));
-  messages_ = SaturatingSum(messages_, messages);
-  not_shared_ = SaturatingSum(not_shared_, not_shared);
-  shared_ = SaturatingSum(shared_, shared);
+void SizeListing::Row(const std::string& name, const Figures& figures) {
+  Line(Left(name, 20) + " " + Right(std::to_string(figures.messages), 8) + " " +
+       Right(std::to_string(figures.bytes), 15) + " " + Right(std::to_string(figures.shared), 14) +
+       " " + Right(std::to_string(SaturatingSum(figures.bytes, figures.shared)), 10));
+  messages_ = SaturatingSum(messages_, figures.messages);
+  not_shared_ = SaturatingSum(not_shared_, figures.bytes);
+  shared_ = SaturatingSum(shared_, figures.shared);
   ++mailboxes_;
 }
 
 bool SizeListing::Finish() {
   std::size_t mailboxes = mailboxes_;
-  Row("Subtotal", messages_, not_shared_, shared_);
+  Row("Subtotal", {messages_, not_shared_, shared_, 0});
   Line(std::to_string(mailboxes) + " mailboxes listed");
   return Flushed();
 }
 
-AgeListing::AgeListing(const std::string& post_office, bool trash, long long days) {
+AgeListing::AgeListing(const std::string& post_office, Folder folder, long long days) {
+  bool trash = folder == Folder::kTrash;
   Line(std::string("CHKSTAT 5.0  ") + (trash ? "Trash" : "Message Log") +
        " folders of post office " + post_office + ", messages older than " + std::to_string(days) +
        " days");
@@ -51,27 +50,21 @@ AgeListing::AgeListing(const std::string& post_office, bool trash, long long day
   if (!trash) Line("");  // the message-log listing has one more line before its rows
 }
 
-void AgeListing::Row(const std::string& name, long long messages, long long old, long long bytes) {
-  Line(Left(name, 20) + " " + Right(std::to_string(messages), 10) + " " +
-       Right(std::to_string(messages - old), 10) + " " + Right(std::to_string(bytes), 10) + " " +
-       Right(std::to_string(old), 9));
-  messages_ = SaturatingSum(messages_, messages);
-  old_ = SaturatingSum(old_, old);
-  bytes_ = SaturatingSum(bytes_, bytes);
+void AgeListing::Row(const std::string& name, const Figures& figures) {
+  Line(Left(name, 20) + " " + Right(std::to_string(figures.messages), 10) + " " +
+       Right(std::to_string(figures.messages - figures.old), 10) + " " +
+       Right(std::to_string(figures.bytes), 10) + " " + Right(std::to_string(figures.old), 9));
+  messages_ = SaturatingSum(messages_, figures.messages);
+  old_ = SaturatingSum(old_, figures.old);
+  bytes_ = SaturatingSum(bytes_, figures.bytes);
   ++mailboxes_;
 }
 
 bool AgeListing::Finish() {
   std::size_t mailboxes = mailboxes_;
-  Row("Subtotal", messages_, old_, bytes_);
+  Row("Subtotal", {messages_, bytes_, 0, old_});
   Line(std::to_string(mailboxes) + " mailboxes listed");
   return Flushed();
-}
-
-long long SaturatingSum(long long a, long long b) {
-  long long sum;
-  if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  return b > 0 ? LLONG_MAX : LLONG_MIN;
 }
 
 std::string Left(const std::string& text, std::size_t width) {

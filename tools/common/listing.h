@@ -12,6 +12,9 @@
 #include <cstddef>
 #include <string>
 
+#include "common/call.h"
+#include "common/figures.h"
+
 namespace korvel::tools {
 
 // Every mailbox with its sizes: messages in columns 22 to 29, the total
@@ -19,7 +22,7 @@ namespace korvel::tools {
 class SizeListing {
  public:
   explicit SizeListing(const std::string& post_office);
-  void Row(const std::string& name, long long messages, long long not_shared, long long shared);
+  void Row(const std::string& name, const Figures& figures);
   bool Finish();
 
  private:
@@ -32,17 +35,14 @@ class SizeListing {
 // words locate.
 class AgeListing {
  public:
-  AgeListing(const std::string& post_office, bool trash, long long days);
-  void Row(const std::string& name, long long messages, long long old, long long bytes);
+  AgeListing(const std::string& post_office, Folder folder, long long days);
+  void Row(const std::string& name, const Figures& figures);
   bool Finish();
 
  private:
   long long messages_ = 0, old_ = 0, bytes_ = 0;
   std::size_t mailboxes_ = 0;
 };
-
-// a + b, held at the ends of the range rather than wrapped.
-long long SaturatingSum(long long a, long long b);
 
 // `text` cut or padded with blanks to `width`, to the left or right.
 std::string Left(const std::string& text, std::size_t width);

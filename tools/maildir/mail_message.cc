@@ -6,18 +6,8 @@
 
 #include "platform/cp437.h"
 
-namespace korvel::tools {
+namespace korvel::tools::maildir {
 namespace {
-
-bool StartsWith(std::string_view text, std::string_view start) {
-  return text.substr(0, start.size()) == start;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 bool IsAscii(std::string_view text) {
   for (unsigned char c : text) {
@@ -160,36 +150,6 @@ std::string Base64Lines(std::string_view bytes) {
 
 }  // namespace
 
-bool ParseMessageFile(std::string_view text, MessageFile& message) {
-  if (!StartsWith(text, "Message:")) return false;
-  bool contents = false;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (StartsWith(line, "File item: ")) {
-      message.attachment = Trim(line.substr(11));
-    } else if (StartsWith(line, "Include: ")) {
-      message.pieces.push_back({std::string(Trim(line.substr(9))), true});
-    } else if (contents) {
-      if (message.pieces.empty() || message.pieces.back().include) message.pieces.push_back({});
-      message.pieces.back().text.append(line).append("\r\n");
-    } else if (StartsWith(line, "From: ")) {
-      message.from = Trim(line.substr(6));
-    } else if (StartsWith(line, "To: ")) {
-      message.recipients.emplace_back(Trim(line.substr(4)));
-    } else if (StartsWith(line, "Priority: ")) {
-      message.urgent = Trim(line.substr(10)) == "URGENT";
-    } else if (StartsWith(line, "Subject:")) {
-      message.subject = Trim(line.substr(8));
-    } else if (line == "Contents:") {
-      contents = true;
-    }
-  }
-  return true;
-}
-
 std::string TextToUtf8(std::string_view cp437) {
   std::string text;
   for (std::size_t i = 0; i < cp437.size(); ++i) {
@@ -252,4 +212,4 @@ std::string ComposeMail(const Mail& mail) {
          "--\n";
 }
 
-}  // namespace korvel::tools
+}  // namespace korvel::tools::maildir

@@ -1,45 +1,16 @@
 #ifndef KORVEL_TOOLS_MAILDIR_MAIL_MESSAGE_H_
 #define KORVEL_TOOLS_MAILDIR_MAIL_MESSAGE_H_
 
-// From korvel's message file to an Internet message. A message file is
-// text in code page 437 with CR LF line ends:
-//
-//   Message:            a first line beginning so
-//   From: sender        the sender's name
-//   To: name            one line per recipient
-//   Priority: URGENT    optional
-//   Subject:text        the subject, blanks around it dropped
-//   Contents:           the text follows, line by line, up to the end;
-//   Include: FILE       the text of FILE stands here
-//   File item: FILE     FILE is attached
-//
-// What is built is one RFC 5322 message per recipient, from the sender's
-// name at the postmaster's address, MIME, its text in UTF-8.
+// From korvel's message file (common/message_file.h) to an Internet
+// message: one RFC 5322 message per recipient, from the sender's name at
+// the postmaster's address, MIME, its text in UTF-8.
 
 #include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace korvel::tools {
-
-struct MessageFile {
-  std::string from;                     // code page 437, as in the file
-  std::vector<std::string> recipients;  // likewise
-  bool urgent = false;
-  std::string subject;
-  // The text in pieces: a piece is text, or, with `include` set, the name
-  // of a file whose text stands there.
-  struct Piece {
-    std::string text;
-    bool include = false;
-  };
-  std::vector<Piece> pieces;
-  std::string attachment;  // a file's name, or ""
-};
-
-// False when `text` is no message file (its first line is not "Message:").
-bool ParseMessageFile(std::string_view text, MessageFile& message);
+namespace korvel::tools::maildir {
 
 struct MailAddress {
   std::string name;     // UTF-8, may be empty
@@ -70,6 +41,6 @@ std::string TextToUtf8(std::string_view cp437);
 
 std::string Base64(std::string_view bytes);
 
-}  // namespace korvel::tools
+}  // namespace korvel::tools::maildir
 
 #endif  // KORVEL_TOOLS_MAILDIR_MAIL_MESSAGE_H_

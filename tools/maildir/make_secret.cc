@@ -12,7 +12,7 @@
 #include <iostream>
 #include <string>
 
-#include "maildir/secret.h"
+#include "common/secret.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || argv[1][0] == '-') {

@@ -1,4 +1,4 @@
-#include "maildir/secret.h"
+#include "common/secret.h"
 
 #include <cstddef>
 #include <cstdlib>

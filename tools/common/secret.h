@@ -1,5 +1,5 @@
-#ifndef KORVEL_TOOLS_MAILDIR_SECRET_H_
-#define KORVEL_TOOLS_MAILDIR_SECRET_H_
+#ifndef KORVEL_TOOLS_COMMON_SECRET_H_
+#define KORVEL_TOOLS_COMMON_SECRET_H_
 
 // The store's secret: what the post-office password is checked against.
 // The store's administrator keeps it in a file of one line,
@@ -34,4 +34,4 @@ bool SecretMatches(std::string_view line, std::string_view password);
 
 }  // namespace korvel::tools
 
-#endif  // KORVEL_TOOLS_MAILDIR_SECRET_H_
+#endif  // KORVEL_TOOLS_COMMON_SECRET_H_

@@ -1,0 +1,29 @@
+#ifndef KORVEL_TOOLS_COMMON_PROGRAMS_H_
+#define KORVEL_TOOLS_COMMON_PROGRAMS_H_
+
+// CHKSTAT, EXPORT and IMPORT over any store (store.h):
+//   CHKSTAT  every mailbox with its sizes, or the messages of its Message
+//            Log or Trash folder and how many are older than the days
+//            asked for (listing.h), to standard output. A mailbox whose
+//            figures cannot be had is left out of the listing and named.
+//   EXPORT   the user directory into @FILE of the working directory: for
+//            each user a "Name: " line with its listed name, its address
+//            and location, in code page 437 with CR LF line ends.
+//   IMPORT   the message file @FILE of the working directory, with the
+//            files it names, delivered to each user its "To: " lines name;
+//            a name that stands for no user, or for several, gets nothing
+//            and is named.
+// Every program exits 0 only when it did all it was asked, else 1.
+
+#include "common/call.h"
+#include "common/store.h"
+
+namespace korvel::tools {
+
+// The program of `argc` and `argv` run on the store `kind` opens: what a
+// store's main hands over.
+int RunProgram(Program program, int argc, char** argv, const StoreKind& kind);
+
+}  // namespace korvel::tools
+
+#endif  // KORVEL_TOOLS_COMMON_PROGRAMS_H_

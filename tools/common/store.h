@@ -1,0 +1,87 @@
+#ifndef KORVEL_TOOLS_COMMON_STORE_H_
+#define KORVEL_TOOLS_COMMON_STORE_H_
+
+// The seam between korvel's post-office programs and a store: the
+// questions CHKSTAT, EXPORT and IMPORT ask of one, whatever keeps the
+// mail. The programs (programs.h) read the command line, write the
+// listings and the directory, read the message file and say what went
+// wrong; a store answers who its users are, what each mailbox holds and
+// delivers a message. A new store is one class of this face and a
+// StoreKind naming how it is opened.
+//
+// Every answer that fails says why through the Complaints it is given,
+// as a problem (something asked and not done) or a note.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/call.h"
+#include "common/complaints.h"
+#include "common/figures.h"
+#include "common/message_file.h"
+#include "common/users.h"
+
+namespace korvel::tools {
+
+// A message ready to deliver: its file as parsed, with what its
+// "Include: " and "File item: " lines name read from the working
+// directory.
+struct Message {
+  MessageFile file;
+  // The text, code page 437, in its pieces: each text piece, and each
+  // included file's content in its place.
+  std::vector<std::string> text;
+  std::string attached;  // the file item's content; "" for none
+};
+
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  // The post office's name, as the listings and the directory head it.
+  virtual const std::string& PostOffice() const = 0;
+
+  // Every mailbox in the order the listings give them, each with its
+  // listed name. Users that could not be read are left out, each said.
+  virtual const std::vector<User>& Users(Complaints& say) = 0;
+
+  // The figures of `user`'s mailbox for `request`. False when they cannot
+  // be had whole: the mailbox is then left out of the listing.
+  virtual bool Count(const User& user, const Request& request, Figures& figures,
+                     Complaints& say) = 0;
+
+  // Said once every mailbox has been counted: what the request as a whole
+  // tells of the store (a folder that no mailbox holds, say).
+  virtual void Counted(const Request& /*request*/, Complaints& /*say*/) {}
+
+  // The address EXPORT lists `user` under.
+  virtual std::string AddressOf(const User& user) const = 0;
+
+  // The user a message's "To: " name stands for.
+  virtual Found Recipient(std::string_view name, User& user, Complaints& say) = 0;
+
+  // Delivers `message` to each of `users`, the recipients found in the
+  // order of the message's "To: " lines; returns how many got it. Each
+  // that did not is said as a problem.
+  virtual std::size_t Deliver(const Message& message, const std::vector<User>& users,
+                              Complaints& say) = 0;
+};
+
+// How a store's programs behave where stores differ.
+struct StoreKind {
+  // Where the programs' complaints go (complaints.h).
+  Channel complaints;
+  // Whether a message one of whose files cannot be read is delivered
+  // without it (the demo post office, as a DOS IMPORT would), or not at
+  // all (a mail host: a warning without its text is no warning).
+  bool deliver_without_missing_files;
+  // Opens the store `call` names, checking its name and password; null,
+  // with the problem said, when it cannot.
+  std::unique_ptr<Store> (*open)(const Call& call, Complaints& say);
+};
+
+}  // namespace korvel::tools
+
+#endif  // KORVEL_TOOLS_COMMON_STORE_H_

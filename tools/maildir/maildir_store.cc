@@ -1,0 +1,215 @@
+#include "maildir/maildir_store.h"
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <optional>
+#include <set>
+
+#include "common/secret.h"
+#include "common/text.h"
+#include "maildir/delivery.h"
+#include "maildir/delivery_command.h"
+#include "maildir/disk.h"
+#include "maildir/mail_location.h"
+#include "maildir/mail_message.h"
+#include "maildir/passwd_file.h"
+#include "maildir/settings.h"
+#include "maildir/walk.h"
+#include "platform/dos_names.h"
+
+namespace korvel::tools::maildir {
+namespace {
+
+std::string MessageId(const std::string& domain) {
+  struct timeval now;
+  gettimeofday(&now, nullptr);
+  return std::to_string(now.tv_sec) + "." + std::to_string(now.tv_usec) + "." +
+         std::to_string(getpid()) + ".korvel@" + domain;
+}
+
+class MaildirStore : public Store {
+ public:
+  const std::string& PostOffice() const override { return settings_.domain; }
+
+  // The user directory is read whole only when every user is asked for:
+  // IMPORT looks up a few names in its text (FindRecipientIn).
+  const std::vector<User>& Users(Complaints& say) override {
+    if (!users_) {
+      std::vector<std::string> problems;
+      users_ = ParsePasswdFile(directory_, settings_.domain, problems);
+      AssignListedNames(*users_, &problems);
+      for (const std::string& line : problems) say.Problem(users_path_ + ": " + line);
+    }
+    return *users_;
+  }
+
+  bool Count(const User& user, const Request& request, Figures& figures, Complaints& say) override {
+    MailLocation mail = LocateMail(settings_, root_, user);
+    // One walk for all users whose mail lies below the same directory.
+    if (!walk_ || mail.boundary != boundary_) {
+      boundary_ = mail.boundary;
+      walk_.emplace(boundary_);
+    }
+    std::string problem;
+    std::vector<std::string> problems, notes;
+    bool sound = true;
+    switch (walk_->Check(mail.maildir, problem)) {
+      case MaildirWalk::State::kAbsent:
+        break;
+      case MaildirWalk::State::kBroken:
+        problems.push_back(problem);
+        sound = false;
+        break;
+      case MaildirWalk::State::kSound:
+        any_maildir_ = true;
+        if (request.sizes) {
+          for (const std::string& folder : walk_->Folders(settings_.fs_layout, notes)) {
+            sound = walk_->Count(folder, nullptr, figures, problems, notes) && sound;
+          }
+        } else {
+          bool found = false;
+          std::string folder =
+              walk_->FindFolder(NamesOf(request.folder), settings_.fs_layout, found);
+          any_folder_ = any_folder_ || found;
+          // One moment for every mailbox of the listing.
+          if (!old_before_) {
+            old_before_ = std::time(nullptr) - static_cast<std::time_t>(request.days) * 86400;
+          }
+          if (found) sound = walk_->Count(folder, &*old_before_, figures, problems, notes);
+        }
+    }
+    for (const std::string& line : notes) say.Note(line);
+    for (const std::string& line : problems) say.Problem(line);
+    return sound;
+  }
+
+  // A folder that no Maildir holds is more likely a name the settings miss
+  // than a store where nobody keeps one.
+  void Counted(const Request& request, Complaints& say) override {
+    if (request.sizes || !any_maildir_ || any_folder_) return;
+    const std::vector<std::string>& names = NamesOf(request.folder);
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    }
+    say.Problem("no Maildir holds a folder named " + list + "; set " +
+                (request.folder == Folder::kTrash ? "trash" : "sent") + " =");
+  }
+
+  std::string AddressOf(const User& user) const override {
+    return user.name + "@" + settings_.domain;
+  }
+
+  Found Recipient(std::string_view name, User& user, Complaints&) override {
+    return FindRecipientIn(directory_, settings_.domain, name, PostmasterLogin(settings_), user);
+  }
+
+  std::size_t Deliver(const Message& message, const std::vector<User>& users,
+                      Complaints& say) override {
+    Mail mail;
+    mail.from = {TextToUtf8(Trim(message.file.from)), PostmasterAddress(settings_)};
+    mail.urgent = message.file.urgent;
+    mail.subject = TextToUtf8(Trim(message.file.subject));
+    for (const std::string& piece : message.text) mail.text += TextToUtf8(piece);
+    mail.attachment = message.file.attachment;
+    mail.attached = TextToUtf8(message.attached);
+    mail.date = std::time(nullptr);
+    mail.message_id = MessageId(settings_.domain);
+    std::set<std::string> chosen;
+    std::size_t delivered = 0;
+    for (const User& user : users) {
+      // A Maildir holds a message once: a user named twice gets one copy.
+      if (!chosen.insert(DosUpper(user.name)).second) continue;
+      mail.to = {user.full_name, user.login.find('@') == std::string::npos
+                                     ? user.name + "@" + settings_.domain
+                                     : user.login};
+      std::string composed = ComposeMail(mail), problem;
+      MailLocation where = LocateMail(settings_, root_, user);
+      bool done =
+          settings_.deliver.empty()
+              ? DeliverIntoMaildir(where.boundary, where.maildir, composed, OwnerOf(user), problem)
+              : DeliverByCommand(DeliveryCommandFor(settings_.deliver, user, settings_.domain),
+                                 composed, settings_.timeout, problem);
+      if (done) {
+        ++delivered;
+      } else {
+        say.Problem("not delivered to " + user.login + ": " + problem);
+      }
+    }
+    return delivered;
+  }
+
+  static std::unique_ptr<Store> Open(const Call& call, Complaints& say) {
+    auto store = std::make_unique<MaildirStore>();
+    std::string root = call.path;
+    for (char& c : root) {
+      if (c == '\\') c = '/';
+    }
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    store->root_ = FindWithoutCase(root);
+    std::string text, problem;
+    std::string conf = store->root_ + "/" + std::string(kStoreSettingsFile);
+    // Each of these files says what runs and where mail goes, or lets the
+    // programs in.
+    if (!ReadOwnFile(conf, FileRule::kSetting, text, problem)) {
+      say.Problem("no Maildir store at " + call.path + " (" + problem + ")");
+      return nullptr;
+    }
+    StoreSettings& settings = store->settings_;
+    if (!ParseStoreSettings(text, settings, problem)) {
+      say.Problem(conf + ": " + problem);
+      return nullptr;
+    }
+    std::string secret;
+    if (!ReadOwnFile(FromRoot(store->root_, settings.secret), FileRule::kSecret, secret, problem)) {
+      say.Problem(problem);
+      return nullptr;
+    }
+    // The same answer for a wrong domain as for a wrong password.
+    if (!SameDosName(settings.domain, call.post_office) ||
+        !SecretMatches(secret.substr(0, secret.find('\n')), call.password)) {
+      say.Problem("invalid post office name or password");
+      return nullptr;
+    }
+    store->users_path_ = FromRoot(store->root_, settings.users);
+    if (!ReadOwnFile(store->users_path_, FileRule::kSetting, store->directory_, problem)) {
+      say.Problem("the user directory cannot be read: " + problem);
+      return nullptr;
+    }
+    return store;
+  }
+
+ private:
+  const std::vector<std::string>& NamesOf(Folder folder) const {
+    return folder == Folder::kTrash ? settings_.trash : settings_.sent;
+  }
+
+  // Who a delivery made as root belongs to: the user's uid and gid where
+  // the passwd-file gives them, else the root's owner.
+  Owner OwnerOf(const User& user) const {
+    if (user.uid >= 0) return {user.uid, user.gid};
+    struct stat info;
+    if (stat(root_.c_str(), &info) != 0) return {};
+    return {static_cast<long long>(info.st_uid), static_cast<long long>(info.st_gid)};
+  }
+
+  std::string root_;  // as found on the disk
+  StoreSettings settings_;
+  std::string users_path_;
+  std::string directory_;  // the user directory's text
+  std::optional<std::vector<User>> users_;
+  // The walk of the last boundary counted, and what the counts so far found.
+  std::optional<MaildirWalk> walk_;
+  std::string boundary_;
+  bool any_maildir_ = false, any_folder_ = false;
+  std::optional<std::time_t> old_before_;
+};
+
+}  // namespace
+
+const StoreKind kMaildirStore = {Channel::kStandardError, false, &MaildirStore::Open};
+
+}  // namespace korvel::tools::maildir

@@ -1,0 +1,145 @@
+#include "maildir/passwd_file.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "common/text.h"
+#include "maildir/settings.h"
+#include "platform/cp437.h"
+#include "platform/dos_names.h"
+
+namespace korvel::tools::maildir {
+
+std::vector<User> ParsePasswdFile(std::string_view text, std::string_view domain,
+                                  std::vector<std::string>& problems) {
+  std::vector<User> users;
+  std::unordered_set<std::string> logins;
+  EachLine(text, [&](std::string_view line, std::size_t number) {
+    if (Trim(line).empty() || line[0] == '#') return;
+    std::vector<std::string> fields = Split(line, ':');
+    fields.resize(std::max<std::size_t>(fields.size(), 6));
+    User user;
+    user.login = fields[0];
+    std::size_t at = user.login.find('@');
+    user.name = user.login.substr(0, at);
+    auto trouble = [&](const std::string& what) {
+      problems.push_back("line " + std::to_string(number) + ": " + what);
+    };
+    if (user.name.empty()) return trouble("no login");
+    if (at != std::string::npos && !SameDosName(user.login.substr(at + 1), domain)) return;
+    if (std::string why = LoginProblem(user.login, user.name); !why.empty()) return trouble(why);
+    if ((!fields[2].empty() && !IdNumber(fields[2], user.uid)) ||
+        (!fields[3].empty() && !IdNumber(fields[3], user.gid))) {
+      return trouble("the uid or gid of " + user.login + " is no number");
+    }
+    if (!logins.insert(DosUpper(user.name)).second) {
+      return trouble(user.login + " is given twice");
+    }
+    user.full_name = Trim(std::string_view(fields[4]).substr(0, fields[4].find(',')));
+    // A gecos that is no UTF-8 (Latin-1, say) gives no display name: it
+    // would be labelled as what it is not.
+    if (!IsUtf8(user.full_name)) user.full_name.clear();
+    user.home = fields[5];
+    users.push_back(std::move(user));
+  });
+  return users;
+}
+
+Found FindRecipientIn(std::string_view directory, std::string_view domain, std::string_view name,
+                      const std::string& postmaster, User& user) {
+  std::string_view trimmed = Trim(name);
+  std::string wanted = SameDosName(trimmed, "Administrator") ? postmaster : std::string(trimmed);
+  const std::string wanted_key = ColumnKey(wanted);
+  // The fields a line is looked at by: its login, the login's name and
+  // the full name in code page 437, as views into the line where it can.
+  struct Fields {
+    std::string_view login, name, full;
+    std::string converted, converted_name;
+  };
+  auto fields_of = [](std::string_view line, Fields& fields) {
+    std::size_t at = 0;
+    std::string_view parts[6];
+    for (int i = 0; i < 6; ++i) {
+      std::size_t end = std::min(line.find(':', at), line.size());
+      parts[i] = at <= line.size() ? line.substr(at, end - at) : std::string_view();
+      at = end == line.size() ? line.size() + 1 : end + 1;
+    }
+    fields.login = parts[0];
+    fields.name = parts[0].substr(0, parts[0].find('@'));
+    // A login is looked at as it is listed.
+    bool ascii_name = true;
+    for (unsigned char c : fields.name) ascii_name = ascii_name && c < 128;
+    if (!ascii_name) {
+      LoginAsListed(fields.name, fields.converted_name);
+      fields.name = fields.converted_name;
+    }
+    std::string_view gecos = Trim(parts[4].substr(0, parts[4].find(',')));
+    bool ascii = true;
+    for (unsigned char c : gecos) ascii = ascii && c < 128;
+    if (ascii) {
+      fields.full = gecos;
+    } else {
+      Utf8ToCp437(gecos, fields.converted);
+      fields.full = fields.converted;
+    }
+  };
+  auto column_is = [](std::string_view text, std::string_view key) {
+    return SameDosName(Trim(text.substr(0, 20)), key);
+  };
+  // The lines of the users the answer can depend on: those that can match
+  // the name, then those sharing the listing's columns with these, whose
+  // count decides how these are listed, then every line of their logins.
+  // Every user that shares a column counted is among them, and each is
+  // read with the lines that decide whether it is left out, so the listed
+  // names come out as over the whole directory.
+  std::vector<std::string_view> lines;
+  EachLine(directory, [&](std::string_view line, std::size_t) { lines.push_back(line); });
+  std::vector<bool> taken(lines.size());
+  std::vector<std::string> columns;
+  Fields fields;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    fields_of(lines[i], fields);
+    if (column_is(fields.name, wanted_key) || column_is(fields.full, wanted_key) ||
+        SameDosName(fields.login, wanted)) {
+      taken[i] = true;
+      if (!Trim(fields.full).empty()) columns.push_back(ColumnKey(fields.full));
+      columns.push_back(ColumnKey(fields.name));
+    }
+  }
+  if (!columns.empty()) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (taken[i]) continue;
+      fields_of(lines[i], fields);
+      for (const std::string& column : columns) {
+        if (column_is(fields.name, column) || column_is(fields.full, column)) taken[i] = true;
+      }
+    }
+  }
+  // And every line of a login taken: the first of a login's lines is the
+  // user, the later ones are left out.
+  std::vector<std::string> logins;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!taken[i]) continue;
+    fields_of(lines[i], fields);
+    logins.emplace_back(fields.name);
+  }
+  std::string chosen;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!taken[i] && !logins.empty()) {
+      fields_of(lines[i], fields);
+      for (const std::string& login : logins) {
+        if (SameDosName(fields.name, login)) taken[i] = true;
+      }
+    }
+    if (taken[i]) chosen.append(lines[i]).append("\n");
+  }
+  std::vector<std::string> problems;
+  std::vector<User> users = ParsePasswdFile(chosen, domain, problems);
+  AssignListedNames(users);
+  std::size_t index = 0;
+  Found found = FindRecipient(users, name, postmaster, index);
+  if (found == Found::kOne) user = users[index];
+  return found;
+}
+
+}  // namespace korvel::tools::maildir

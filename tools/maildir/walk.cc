@@ -1,0 +1,262 @@
+#include "maildir/walk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <set>
+#include <utility>
+
+namespace korvel::tools::maildir {
+
+MessageName ReadMessageName(std::string_view name, bool in_new) {
+  MessageName told;
+  std::size_t info = name.find(':');
+  std::size_t field = name.find(",S=");
+  // The size, as ",S=<bytes>" before the info.
+  if (field != std::string_view::npos && field < info) {
+    std::size_t at = field + 3;
+    long long size = 0;
+    bool number = at < name.size() && name[at] >= '0' && name[at] <= '9';
+    for (; number && at < name.size() && name[at] >= '0' && name[at] <= '9'; ++at) {
+      if (size > (LLONG_MAX - 9) / 10) number = false;
+      if (number) size = size * 10 + (name[at] - '0');
+    }
+    if (number && (at == name.size() || name[at] == ',' || name[at] == ':')) {
+      told.sized = true;
+      told.size = size;
+    }
+  }
+  std::string_view flags = info == std::string_view::npos ? "" : name.substr(info, 3);
+  told.by_the_rules =
+      (in_new ? info == std::string_view::npos : flags == ":2," || flags == ":1,") &&
+      (told.sized || field == std::string_view::npos);
+  return told;
+}
+
+MaildirWalk::MaildirWalk(const std::string& boundary)
+    : given_(boundary),
+      boundary_(RealPath(boundary)),
+      base_(open(boundary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+bool MaildirWalk::Inside(const std::string& path) const {
+  std::string real = RealPath(path);
+  if (real.empty() || boundary_.empty()) return false;
+  return real == boundary_ || (real.compare(0, boundary_.size(), boundary_) == 0 &&
+                               (boundary_ == "/" || real[boundary_.size()] == '/'));
+}
+
+MaildirWalk::State MaildirWalk::Check(const std::string& maildir, std::string& problem) {
+  open_ = Descriptor();
+  maildir_ = maildir;
+  std::string relative;
+  if (!RelativeTo(given_, maildir, relative)) {
+    problem = maildir + ": lies outside the store (" + given_ + ")";
+    return State::kBroken;
+  }
+  if (!base_.is_open()) {
+    problem = Reason(given_, ENOENT);
+    return State::kBroken;
+  }
+  int error = 0;
+  std::string at;
+  Descriptor found;
+  switch (OpenBelow(base_.fd(), relative, found, error, at)) {
+    case Step::kOpen:
+      break;
+    case Step::kMissing: {
+      // Absent, unless another storage lies where the Maildir would.
+      Descriptor parent;
+      std::string ignored;
+      if (OpenBelow(base_.fd(), Parent(relative), parent, error, ignored) == Step::kOpen) {
+        std::string other = OtherStorage(parent.fd());
+        if (!other.empty()) {
+          problem = maildir + ": no Maildir; " + Joined(given_, Parent(relative)) +
+                    " holds Dovecot's " + other + " storage, which these programs do not read";
+          return State::kBroken;
+        }
+      }
+      return State::kAbsent;
+    }
+    case Step::kLink:
+      problem = Joined(given_, at) + ": a link, not followed (it may lead out of the store)";
+      return State::kBroken;
+    case Step::kNotDirectory:
+      problem = Joined(given_, at) + ": not a directory";
+      return State::kBroken;
+    case Step::kFailed:
+      problem = Reason(Joined(given_, at), error);
+      return State::kBroken;
+  }
+  if (!HasItsParts(found.fd(), maildir, problem)) return State::kBroken;
+  open_ = std::move(found);
+  return State::kSound;
+}
+
+bool MaildirWalk::Count(const std::string& folder, const std::time_t* old_before, Figures& count,
+                        std::vector<std::string>& problems, std::vector<std::string>& notes) const {
+  Descriptor here;
+  int error = 0;
+  std::string at;
+  std::string folder_path = Joined(maildir_, folder);
+  if (!open_.is_open()) {
+    problems.push_back(Reason(folder_path, EBADF));
+    return false;
+  }
+  Step step = OpenBelow(open_.fd(), folder, here, error, at);
+  if (step == Step::kMissing) return true;
+  if (step != Step::kOpen) {
+    problems.push_back(StepProblem(step, Joined(maildir_, at), error));
+    return false;
+  }
+  for (const char* part : {"cur", "new"}) {
+    std::string path = folder_path + "/" + part;
+    Descriptor part_fd;
+    step = OpenStep(here.fd(), part, part_fd, error);
+    if (step == Step::kMissing) continue;
+    if (step != Step::kOpen) {
+      problems.push_back(StepProblem(step, path, error));
+      return false;
+    }
+    Directory dir = ReadDirectory(part_fd.fd());
+    if (!dir) {
+      problems.push_back(Reason(path, errno));
+      return false;
+    }
+    int fd = part_fd.fd();
+    for (;;) {
+      errno = 0;  // readdir tells its end from a failure only by errno
+      dirent* entry = readdir(dir.get());
+      if (entry == nullptr) break;
+      const char* name = entry->d_name;
+      if (name[0] == '.') continue;  // "." and "..", and hidden files by the Maildir rules
+      unsigned char type = entry->d_type;
+      struct stat info;
+      bool have_info = false;
+      auto look = [&](int flags) {
+        have_info = fstatat(fd, name, &info, flags) == 0;
+        return have_info;
+      };
+      if (type == DT_UNKNOWN) {
+        if (!look(AT_SYMLINK_NOFOLLOW)) continue;
+        type = S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_DIR;
+      }
+      if (type == DT_LNK) {
+        if (!Inside(path + "/" + name)) {
+          problems.push_back(path + "/" + name + ": a link that leaves the store, not counted");
+          continue;
+        }
+        if (!look(0)) continue;
+        type = S_ISREG(info.st_mode) ? DT_REG : DT_DIR;
+        have_info = true;
+      }
+      if (type != DT_REG) {
+        problems.push_back(path + "/" + name + ": not a message file, not counted");
+        continue;
+      }
+      MessageName told = ReadMessageName(name, part[0] == 'n');
+      if (!told.by_the_rules) {
+        notes.push_back(path + "/" + name + ": a name outside the Maildir rules, counted");
+      }
+      if ((!told.sized || old_before != nullptr) && !have_info && !look(AT_SYMLINK_NOFOLLOW)) {
+        continue;  // gone since the directory was read
+      }
+      long long size = told.sized ? told.size : static_cast<long long>(info.st_size);
+      ++count.messages;
+      count.bytes = SaturatingSum(count.bytes, size);
+      if (old_before != nullptr && info.st_mtime < *old_before) ++count.old;
+    }
+    if (errno != 0) {
+      problems.push_back(Reason(path, errno));
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> MaildirWalk::Folders(bool fs_layout,
+                                              std::vector<std::string>& notes) const {
+  std::vector<std::string> folders = {""};
+  if (!open_.is_open()) return folders;
+  // Each directory once, by its device and inode: a tree holding itself
+  // (a bind mount, a file system's loop) is read no deeper.
+  std::set<std::pair<dev_t, ino_t>> seen;
+  struct stat info;
+  if (fstat(open_.fd(), &info) == 0) seen.insert({info.st_dev, info.st_ino});
+  struct Pending {
+    std::string path;
+    Descriptor handle;
+  };
+  std::vector<Pending> pending;
+  pending.push_back({"", Descriptor(fcntl(open_.fd(), F_DUPFD_CLOEXEC, 0))});
+  for (std::size_t depth = 0; !pending.empty() && depth < 16; ++depth) {
+    std::vector<Pending> deeper;
+    for (const Pending& parent : pending) {
+      if (!parent.handle.is_open()) continue;
+      Directory dir = ReadDirectory(parent.handle.fd());
+      if (!dir) continue;
+      std::vector<Pending> found;
+      while (dirent* entry = readdir(dir.get())) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (fs_layout ? (name[0] == '.' || name == "cur" || name == "new" || name == "tmp")
+                      : name[0] != '.') {
+          continue;
+        }
+        if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
+          continue;
+        }
+        std::string path = parent.path.empty() ? name : parent.path + "/" + name;
+        Descriptor handle;
+        int error = 0;
+        Step step = OpenStep(parent.handle.fd(), name, handle, error);
+        if (step == Step::kLink) {
+          notes.push_back(Joined(maildir_, path) + ": a link, not followed");
+          continue;
+        }
+        if (step != Step::kOpen || fstat(handle.fd(), &info) != 0 ||
+            !seen.insert({info.st_dev, info.st_ino}).second) {
+          continue;
+        }
+        found.push_back({std::move(path), std::move(handle)});
+      }
+      std::sort(found.begin(), found.end(),
+                [](const Pending& a, const Pending& b) { return a.path < b.path; });
+      for (Pending& folder : found) {
+        // A directory without cur/ and new/ (a parent of folders) counts
+        // nothing: Count passes over what is missing.
+        folders.push_back(folder.path);
+        if (fs_layout) deeper.push_back(std::move(folder));
+      }
+    }
+    pending = std::move(deeper);
+  }
+  return folders;
+}
+
+std::string MaildirWalk::FindFolder(const std::vector<std::string>& names, bool fs_layout,
+                                    bool& found) const {
+  found = false;
+  if (!open_.is_open()) return "";
+  for (const std::string& name : names) {
+    std::string path;
+    if (fs_layout) {
+      path = name;
+    } else {
+      path = ".";
+      for (char c : name) path += c == '/' ? '.' : c;
+    }
+    Descriptor handle;
+    int error = 0;
+    std::string at;
+    if (OpenBelow(open_.fd(), path, handle, error, at) == Step::kOpen) {
+      found = true;
+      return path;
+    }
+  }
+  return "";
+}
+
+}  // namespace korvel::tools::maildir

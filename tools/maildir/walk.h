@@ -1,0 +1,85 @@
+#ifndef KORVEL_TOOLS_MAILDIR_WALK_H_
+#define KORVEL_TOOLS_MAILDIR_WALK_H_
+
+// Counting the messages of a store's Maildirs. A Maildir is a directory
+// holding tmp/, new/ and cur/; its folders are directories beside them,
+// ".Sent" in the Maildir++ layout, "Sent" in the fs layout. A message is
+// an ordinary file of new/ or cur/ whose name does not begin with a dot;
+// its size is the name's S= field where it has one, else the file's. A
+// walk reads names (and, for ages, the files' modification times), never
+// a message; it reaches every directory as disk.h reaches them. Only a
+// message file that is a link is looked at through it, when its target
+// lies inside the boundary, and then only its size and time are read.
+// Every problem is a line of text for the program to say; what it
+// concerns is left as it was.
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/figures.h"
+#include "maildir/disk.h"
+
+namespace korvel::tools::maildir {
+
+// What a message file's name tells by the Maildir rules: its size, from
+// an ",S=<bytes>" field before its info, and whether it keeps the rules:
+// in new/ no info part, in cur/ an info part ":2," (or the older ":1,"),
+// and an S= field only as a number.
+struct MessageName {
+  bool sized = false;
+  long long size = 0;
+  bool by_the_rules = true;
+};
+MessageName ReadMessageName(std::string_view name, bool in_new);
+
+class MaildirWalk {
+ public:
+  // `boundary`: the directory every Maildir walked lies below.
+  explicit MaildirWalk(const std::string& boundary);
+
+  enum class State { kAbsent, kSound, kBroken };
+  // Opens the Maildir at `maildir` for the calls below. kAbsent when
+  // nothing lies there (a user who was never delivered to); kBroken, with
+  // the problem, for a path outside the boundary, a link on the way,
+  // something that is no directory, a directory without tmp/, new/ and
+  // cur/, or, where no Maildir is, a directory beside it holding another
+  // storage of Dovecot's (mdbox/, sdbox/).
+  State Check(const std::string& maildir, std::string& problem);
+
+  // Adds the messages of the folder `folder` of the Maildir last checked
+  // sound ("" for the INBOX, else as Folders or FindFolder give it) to
+  // `count`'s messages, bytes and old: its cur/, then new/, counted as old
+  // when `old_before` is given and the file was modified before it. A
+  // message that disappears meanwhile is not counted. False on a
+  // directory that cannot be read or is a link; an entry that is no
+  // message is passed over and named in `problems`. A message whose name
+  // is outside the Maildir rules is counted, by its file where the name
+  // tells nothing, and named in `notes`.
+  bool Count(const std::string& folder, const std::time_t* old_before, Figures& count,
+             std::vector<std::string>& problems, std::vector<std::string>& notes) const;
+
+  // The Maildir's folders: "" (the INBOX) first, then each directory of
+  // the layout (a Maildir++ ".name", or, in the fs layout, any directory
+  // but cur, new and tmp, at any depth), sorted by name, as paths from the
+  // Maildir. Each directory is read once, whatever links to it; a link is
+  // not followed but named in `notes`.
+  std::vector<std::string> Folders(bool fs_layout, std::vector<std::string>& notes) const;
+
+  // The folder of the first of `names` the Maildir holds, or "" with
+  // `found` false.
+  std::string FindFolder(const std::vector<std::string>& names, bool fs_layout, bool& found) const;
+
+ private:
+  bool Inside(const std::string& path) const;
+  std::string given_;     // as named
+  std::string boundary_;  // as the system resolves it
+  Descriptor base_;       // the boundary
+  std::string maildir_;   // the Maildir last checked, as named
+  Descriptor open_;       // and open
+};
+
+}  // namespace korvel::tools::maildir
+
+#endif  // KORVEL_TOOLS_MAILDIR_WALK_H_
