@@ -147,8 +147,9 @@ class Names(unittest.TestCase):
 class Delivery(unittest.TestCase):
     def test_a_delivery_command_past_its_time_is_killed_and_the_run_goes_on(self):
         with Scratch() as scratch:
-            script = shell_script(scratch, 'if [ "$1" = tam ]; then sleep 60 & sleep 60; fi\n'
-                                           'cat > "%s/$1.eml"\n' % scratch)
+            pids = os.path.join(scratch, "pids")
+            script = shell_script(scratch, 'if [ "$1" = tam ]; then sleep 60 & echo $$ $! > "%s";'
+                                           ' sleep 60; fi\ncat > "%s/$1.eml"\n' % (pids, scratch))
             store = Store(os.path.join(scratch, "store"), users=["tam:x:::::", "bob:x:::::"],
                           settings="deliver = %s %%n\ntimeout = 1\n" % script)
             started = time.monotonic()
@@ -157,8 +158,16 @@ class Delivery(unittest.TestCase):
             self.assertEqual(result.returncode, 1)
             self.assertIn(b"not delivered to tam: no answer after 1 s", result.stderr)
             self.assertTrue(os.path.exists(os.path.join(scratch, "bob.eml")))
-            leftover = subprocess.run(["pgrep", "-f", "sleep 60"], capture_output=True)
-            self.assertEqual(leftover.stdout, b"", "the command's group was killed")
+            # The command and the child it left behind are gone (a zombie
+            # waiting for its reaper counts as gone).
+            with open(pids) as listed:
+                for pid in listed.read().split():
+                    try:
+                        with open("/proc/%s/stat" % pid) as stat:
+                            state = stat.read().rsplit(")", 1)[1].split()[0]
+                    except FileNotFoundError:
+                        continue
+                    self.assertEqual(state, "Z", "the command's group was killed")
 
     def test_a_delivery_command_that_reads_nothing_has_not_delivered(self):
         with Scratch() as scratch:

@@ -47,8 +47,9 @@ class Store {
   // listed name. Users that could not be read are left out, each said.
   virtual const std::vector<User>& Users(Complaints& say) = 0;
 
-  // The figures of `user`'s mailbox for `request`. False when they cannot
-  // be had whole: the mailbox is then left out of the listing.
+  // The figures of `user`'s mailbox (one of those Users gave, in their
+  // order) for `request`. False when they cannot be had whole: the mailbox
+  // is then left out of the listing.
   virtual bool Count(const User& user, const Request& request, Figures& figures,
                      Complaints& say) = 0;
 
