@@ -131,7 +131,9 @@ Found FindRecipientIn(std::string_view directory, std::string_view domain, std::
         if (SameDosName(fields.name, login)) taken[i] = true;
       }
     }
-    if (taken[i]) chosen.append(lines[i]).append("\n");
+    // Each line with a CR LF end: read again, it loses that CR and no more,
+    // as it lost its own the first time.
+    if (taken[i]) chosen.append(lines[i]).append("\r\n");
   }
   std::vector<std::string> problems;
   std::vector<User> users = ParsePasswdFile(chosen, domain, problems);

@@ -136,7 +136,8 @@ TEST(PasswdFile, TheLookupOverTheTextAnswersAsOverEveryUser) {
       "zoe:x:::Zo\xc3\xab Oakhurst::\n"
       "Subtotal:x:::Left Out::\n"
       "postmaster:x:::::\n"
-      "Mailbox Name Jones:x:::Robert Oakhurst::\n";
+      "Mailbox Name Jones:x:::Robert Oakhurst::\n"
+      "cr:x:::Carriage Return\r\r\n";            // a CR of its own before the line's
   std::vector<std::string> problems;
   std::vector<User> users = ParsePasswdFile(text, "example.org", problems);
   AssignListedNames(users);
