@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "common/call.h"
+#include "common/mail_text.h"
 #include "common/message_file.h"
 #include "common/text.h"
 #include "common/users.h"
@@ -100,7 +101,7 @@ void MailInvariants(std::string_view text) {
   mail.to = {fields[1].size() % 2 ? fields[1] : TextToUtf8(fields[1]), "user@example.org"};
   mail.subject = TextToUtf8(Trim(message.subject));
   for (const MessageFile::Piece& piece : message.pieces) {
-    mail.text += TextToUtf8(piece.include ? fields[2] : piece.text);
+    mail.text += piece.include ? UserTextToUtf8(fields[2]) : TextToUtf8(piece.text);
   }
   mail.attachment = message.attachment.empty() ? "" : fields[3].empty() ? "R.RPT" : fields[3];
   mail.attached = TextToUtf8(fields[4]);

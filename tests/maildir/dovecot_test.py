@@ -334,6 +334,52 @@ class KorvelOnDovecot(unittest.TestCase):
             listed = name if name and login != "bob" else login
             self.assertEqual(counts[listed[:20]], total, login)
 
+    def test_a_pace_reminds_once_a_week_in_the_users_own_text_and_tells_where_space_went(self):
+        """remind = 7: the second run delivers only the administrators'
+        reports; a KORVEL.TXT written in UTF-8 arrives as written; the
+        size warning's folder table agrees with IMAP STATUS."""
+        root = os.path.join(self.scratch, "paced")
+        store = Store(root, DOMAIN, settings="users = %s\nmail = %%h/Maildir\nremind = 7\n"
+                      % self.server.users_file)
+        work = work_directory(os.path.join(self.scratch, "paced-run"),
+                              postkeep(DOMAIN, root, limit=LIMIT_KB,
+                                       admins=("Tam Oakhurst", "ines", "", "")))
+        with open(os.path.join(work, "KORVEL.TXT"), "wb") as file:
+            file.write("Grüße: your mailbox is over the size limit.\r\n".encode("utf-8"))
+        # What IMAP counts in each of alexandra's folders before she is warned.
+        session = self.server.login("alexandra")
+        held = {}
+        for folder in ("INBOX", "Sent", "Trash"):
+            status, data = session.status(folder, "(MESSAGES)")
+            held[folder] = int(re.search(rb"MESSAGES (\d+)", data[0]).group(1))
+        session.logout()
+        counts = []
+        for _ in range(2):
+            before = {login: len(self.inbox(login)) for login, _ in USERS}
+            result = run_korvel(work, "/ALL", "/M", "/T", environment={"KORVEL_STATUS": "1"})
+            console = result.stdout.decode("cp437")
+            self.assertEqual(result.returncode, 0, console + result.stderr.decode())
+            self.assertNotIn("Not done as asked", console)
+            counts.append({login: len(self.inbox(login)) - before[login] for login, _ in USERS})
+        self.assertEqual(counts[0], {"alexandra": 1, "sam": 1, "bob": 1, "tam": 3, "ines": 3,
+                                     "zoe": 0, "postmaster": 0})
+        self.assertEqual(counts[1], {"alexandra": 0, "sam": 0, "bob": 0, "tam": 3, "ines": 3,
+                                     "zoe": 0, "postmaster": 0})
+        [warning] = [message for _, _, message, _ in self.inbox("alexandra")
+                     if str(message["Subject"]).startswith("Your mailbox size is")][-1:]
+        text = warning.get_body(("plain",)).get_content()
+        self.assertIn("Grüße: your mailbox is over the size limit.", text)
+        table = text[text.index("Where the space went:"):].replace("\r\n", "\n")
+        for folder, messages in held.items():
+            self.assertRegex(table, r"\n  %s +%d +\d+ KBytes +\d+ %%\n" % (folder, messages))
+        self.assertRegex(table, r"\n  Total +%d +\d+ KBytes +100 %%\n$" % sum(held.values()))
+        [old] = [message for _, _, message, _ in self.inbox("sam")
+                 if "Message Log" in str(message["Subject"])][-1:]
+        oldest = time.strftime("%Y-%m-%d", time.localtime(time.time() - 45 * DAY))
+        self.assertRegex(old.get_body(("plain",)).get_content(),
+                         r"Your Sent folder holds 2 messages older than 10 days, \d+ KBytes in all;"
+                         r" the oldest is from %s\." % oldest)
+
     def test_runs_again_deliver_again_and_the_store_stays_sound_while_served(self):
         first = {login: len(self.inbox(login)) for login, _ in USERS}
         self.run_checks()

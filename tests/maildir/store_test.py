@@ -10,8 +10,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from maildir_support import (DAY, Scratch, Store, postkeep, run_korvel, run_program,  # noqa: E402
-                             work_directory)
+from maildir_support import (DAY, PASSWORD, Scratch, Store, postkeep, program,  # noqa: E402
+                             run_korvel, run_program, work_directory)
 
 USERS = [
     "postmaster:{PLAIN}p:::Postmaster::",
@@ -357,6 +357,100 @@ class Delivery(unittest.TestCase):
                 self.assertEqual(len(store.delivered("bob")), 1)
             finally:
                 subprocess.run(["umount", maildir], check=True)
+
+WARNING = ("Message: \r\nFrom: Veldrane\r\nTo: %s\r\nPriority: URGENT\r\n"
+           "Subject: Your mailbox size is 2107 KBytes. The limit is 2000 KBytes.\r\n"
+           "Contents:\r\nInclude: KORVEL.TXT\r\n")
+REPORT = ("Message:\r\nTo: %s\r\nFrom: Veldrane\r\nSubject: 1 user(s) are over limit of 2000 KBytes."
+          "\r\nContents:\r\n.\r\nFile item: MAILBOX.RPT\r\n")
+
+
+class Pace(unittest.TestCase):
+    """remind = N: a user warning of one kind once in N days; reports always."""
+
+    def setUp(self):
+        self.scratch_context = Scratch()
+        self.scratch = self.scratch_context.__enter__()
+        self.store = Store(os.path.join(self.scratch, "store"), settings="remind = 7\n",
+                           users=["tam:x:::Tam Oakhurst::", "bob:x:::::"])
+        for name, text in (("KV_USER.RPT", WARNING % "tam"), ("ADMIN.RPT", REPORT % "bob"),
+                           ("KORVEL.TXT", "Tidy up.\r\n"), ("MAILBOX.RPT", "report\r\n")):
+            with open(os.path.join(self.scratch, name), "w", newline="") as file:
+                file.write(text)
+
+    def tearDown(self):
+        self.scratch_context.__exit__(None, None, None)
+
+    def test_a_warning_inside_the_pace_is_held_back_and_a_report_never(self):
+        for _ in range(2):
+            warned = run_program("IMPORT", self.store, "@KV_USER.RPT", cwd=self.scratch)
+            reported = run_program("IMPORT", self.store, "@ADMIN.RPT", cwd=self.scratch)
+            for result in (warned, reported):
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout,
+                                 b"IMPORT 5.0: message from Veldrane delivered to 1 recipient(s)\r\n")
+        self.assertEqual(warned.stderr, b"IMPORT: tam: held back: warned 0 days ago\n")
+        self.assertEqual(len(self.store.delivered("tam")), 1)
+        self.assertEqual(len(self.store.delivered("bob")), 2)
+        with open(self.store.path("korvel-maildir.ledger")) as file:
+            ledger = file.read().split("\n")
+        self.assertEqual(ledger[0], "korvel-ledger 1")
+        self.assertRegex(ledger[1], r"^tam\tsize\t\d+\tdelivered$")
+        self.assertRegex(ledger[2], r"^tam\tsize\t\d+\theld back: warned 0 days ago$")
+        self.assertEqual(os.stat(self.store.path("korvel-maildir.ledger")).st_mode & 0o777, 0o600)
+
+    def test_after_the_pace_the_user_is_warned_again(self):
+        old = int(time.time()) - 8 * DAY
+        self.store.write("korvel-maildir.ledger",
+                         "korvel-ledger 1\ntam\tsize\t%d\tdelivered\n" % old, mode=0o600)
+        result = run_program("IMPORT", self.store, "@KV_USER.RPT", cwd=self.scratch)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(len(self.store.delivered("tam")), 1)
+
+    def test_a_damaged_ledger_is_taken_as_empty_and_said(self):
+        self.store.write("korvel-maildir.ledger", "\x00\x01 not a ledger\n", mode=0o600)
+        result = run_program("IMPORT", self.store, "@KV_USER.RPT", cwd=self.scratch)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"damaged (line 1 is no ledger entry); taken as empty", result.stderr)
+        self.assertEqual(len(self.store.delivered("tam")), 1)
+
+    def test_imports_at_once_deliver_one_warning(self):
+        command = [program("IMPORT.EXE"), self.store.domain.upper(), PASSWORD.upper(),
+                   self.store.root.upper(), "@KV_USER.RPT"]
+        runs = [subprocess.Popen(command, cwd=self.scratch, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE) for _ in range(8)]
+        for run in runs:
+            out, err = run.communicate(timeout=60)
+            self.assertEqual(run.returncode, 0, err)
+        self.assertEqual(len(self.store.delivered("tam")), 1)
+        with open(self.store.path("korvel-maildir.ledger")) as file:
+            self.assertEqual(file.read().count("held back"), 1, "one entry for the last held back")
+
+    def test_the_test_sender_sends_each_kind_whatever_the_pace(self):
+        self.store.message("tam", size=3000)
+        self.store.message("tam", "Trash", size=2000, days_old=20)
+        with open(os.path.join(self.scratch, "POSTKEEP.INI"), "w", newline="") as file:
+            file.write(postkeep(self.store.domain, self.store.root, days=(10, 7)))
+        for run in range(2):
+            result = subprocess.run([program("korvel-maildir-test"), "Tam Oakhurst"],
+                                    cwd=self.scratch, capture_output=True, timeout=60)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stdout,
+                             b"korvel-maildir-test: 3 of 3 test warnings delivered to tam\n")
+            if run == 0:
+                subjects = sorted(
+                    email.message_from_bytes(raw, policy=email.policy.default)["Subject"]
+                    for _, raw in self.store.delivered("tam"))
+                self.assertEqual(subjects, [
+                    "0 msgs in your Message Log Folder older than 10 days.",
+                    "1  old messages in your Trash Folder, 7 days is the limit.",
+                    "Your mailbox size is 5 KBytes. The limit is 2000 KBytes."])
+        self.assertEqual(len(self.store.delivered("tam")), 6, "a test goes whatever the pace")
+        self.assertFalse(os.path.exists(self.store.path("korvel-maildir.ledger")), "not recorded")
+        unknown = subprocess.run([program("korvel-maildir-test"), "Nobody"], cwd=self.scratch,
+                                 capture_output=True, timeout=60)
+        self.assertEqual(unknown.returncode, 1)
+        self.assertIn(b"no one user is named \"Nobody\"", unknown.stderr)
 
 
 class ThroughKorvel(unittest.TestCase):

@@ -20,6 +20,10 @@ struct Figures {
   long long bytes = 0;   // a size listing's "Not Shared", an age listing's "Bytes"
   long long shared = 0;  // a size listing's "Shared": bytes held once for several mailboxes
   long long old = 0;     // an age listing's messages older than the days asked for
+  // Of those old messages: their bytes, and the time of the oldest
+  // (seconds since 1970), for a warning that tells them; 0 for none.
+  long long old_bytes = 0;
+  long long oldest = 0;
 };
 
 }  // namespace korvel::tools

@@ -1,13 +1,18 @@
 #include "common/programs.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 
 #include "common/dos_file.h"
 #include "common/listing.h"
+#include "common/pace.h"
 #include "common/text.h"
 #include "platform/cp437.h"
+#include "platform/dos_names.h"
 #include "platform/system.h"
 
 namespace korvel::tools {
@@ -74,6 +79,85 @@ bool Missing(const StoreKind& kind, std::string_view note, std::string_view prob
   return false;
 }
 
+// A user warning to each of `users`, each with what the store can tell
+// that user after korvel's text.
+std::vector<bool> DeliverWarning(Store& store, const Message& message, Warning warning,
+                                 const std::vector<User>& users, Complaints& say) {
+  std::vector<bool> done;
+  std::vector<std::string> seen;
+  for (const User& user : users) {
+    // A user named twice is warned once.
+    bool again = std::any_of(seen.begin(), seen.end(), [&](const std::string& login) {
+      return SameDosName(login, user.login);
+    });
+    seen.push_back(user.login);
+    if (again) {
+      done.push_back(false);
+      continue;
+    }
+    Message own = message;
+    if (warning == Warning::kSize) {
+      std::vector<FolderFigures> folders;
+      if (store.FoldersOf(user, folders, say)) own.details = WhereTheSpaceWent(folders);
+    } else {
+      Folder folder = warning == Warning::kTrash ? Folder::kTrash : Folder::kMessageLog;
+      long long days = 0;
+      Figures old;
+      if (DaysOfWarning(message.file.subject, days) && store.OldOf(user, folder, days, old, say)) {
+        own.details = OldMessagesText(folder, days, old);
+      }
+    }
+    std::vector<bool> one = store.Deliver(own, {user}, say);
+    done.push_back(!one.empty() && one.front());
+  }
+  return done;
+}
+
+// Delivers to `users`, at the store's pace for a user warning: a user
+// warned of the same kind within the pace is held back, counted as
+// delivered (korvel must not take it for a failure) and said. Returns how
+// many users got the message or were held back.
+std::size_t Delivered(Store& store, const Call& call, const Message& message,
+                      const std::vector<User>& users, Complaints& say) {
+  const Warning warning = WarningOf(call.file, message.file);
+  const long long days = store.RemindDays();
+  auto count = [](const std::vector<bool>& done) {
+    return static_cast<std::size_t>(std::count(done.begin(), done.end(), true));
+  };
+  if (warning == Warning::kNone) return count(store.Deliver(message, users, say));
+  if (days <= 0) return count(DeliverWarning(store, message, warning, users, say));
+  std::string text;
+  if (!store.OpenLedger(text, say)) {
+    // A warning lost is worse than one sent twice.
+    say.Problem("the reminder pace could not be kept; delivered as if it were 0");
+    return count(DeliverWarning(store, message, warning, users, say));
+  }
+  Ledger ledger;
+  if (std::string problem; !ledger.Read(text, problem)) {
+    say.Note("the ledger of the reminder pace is damaged (" + problem + "); taken as empty");
+  }
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  std::vector<User> due;
+  std::size_t held = 0;
+  for (const User& user : users) {
+    std::optional<std::int64_t> last = ledger.LastDelivered(user.login, warning);
+    if (last && *last <= now && now - *last < days * 86400) {
+      std::string why = HeldBackWords(*last, now);
+      say.Note(user.login + ": " + why);
+      ledger.Held(user.login, warning, now, why);
+      ++held;
+    } else {
+      due.push_back(user);
+    }
+  }
+  std::vector<bool> done = DeliverWarning(store, message, warning, due, say);
+  for (std::size_t i = 0; i < due.size() && i < done.size(); ++i) {
+    if (done[i]) ledger.Delivered(due[i].login, warning, now);
+  }
+  store.CloseLedger(ledger.Text(now, days), say);
+  return held + count(done);
+}
+
 int Import(Store& store, const Call& call, const StoreKind& kind, Complaints& say) {
   if (call.file.empty()) {
     say.Problem("no @file given");
@@ -89,7 +173,7 @@ int Import(Store& store, const Call& call, const StoreKind& kind, Complaints& sa
   for (const MessageFile::Piece& piece : message.file.pieces) {
     std::optional<std::string> text = piece.include ? ReadDosFile(piece.text) : piece.text;
     if (text) {
-      message.text.push_back(std::move(*text));
+      message.text.push_back({std::move(*text), piece.include});
     } else if (!Missing(kind, "include", "included", piece.text, say)) {
       return say.Status();
     }
@@ -118,13 +202,117 @@ int Import(Store& store, const Call& call, const StoreKind& kind, Complaints& sa
         break;
     }
   }
-  std::size_t delivered = store.Deliver(message, recipients, say);
+  std::size_t delivered = Delivered(store, call, message, recipients, say);
   std::printf("IMPORT 5.0: message from %s delivered to %zu recipient(s)\r\n",
               message.file.from.c_str(), delivered);
   return say.Status();
 }
 
+// A key of POSTKEEP.INI, without regard to case, its value trimmed; ""
+// where it is not given.
+std::string Setting(std::string_view text, std::string_view key) {
+  std::string value;
+  EachLine(text, [&](std::string_view line, std::size_t) {
+    std::size_t equals = line.find('=');
+    if (equals != std::string_view::npos && SameDosName(Trim(line.substr(0, equals)), key)) {
+      value = Trim(line.substr(equals + 1));
+    }
+  });
+  return value;
+}
+
+long long Number(const std::string& text) {
+  long long number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || number > 1000000000) break;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+// A user warning as korvel writes it, its user text included.
+Message UserWarning(const std::string& from, const std::string& to, const std::string& subject,
+                    const std::string& text_file) {
+  Message message;
+  message.file.from = from;
+  message.file.recipients = {to};
+  message.file.urgent = true;
+  message.file.subject = subject;
+  std::optional<std::string> text = ReadDosFile(text_file);
+  if (text) {
+    message.text.push_back({*text, true});
+  } else {
+    message.text.push_back(
+        {std::string(42, ' ') + "\r\nNo message was prepared by the Administrator.\r\n", false});
+  }
+  return message;
+}
+
 }  // namespace
+
+int RunTestSender(std::string_view name, int argc, char** argv, const StoreKind& kind) {
+  ReadyStandardStreams();
+  Complaints say(name, Channel::kStandardError);
+  if (argc != 2 || argv[1][0] == '-') {
+    say.Problem("usage: " + std::string(name) + " USER   (in korvel's working directory)");
+    return say.Status();
+  }
+  std::optional<std::string> settings = ReadDosFile("POSTKEEP.INI");
+  if (!settings) {
+    say.Problem("no POSTKEEP.INI here: run it in korvel's working directory");
+    return say.Status();
+  }
+  Call call{Program::kImport,
+            Setting(*settings, "PONAME"),
+            Setting(*settings, "POPASS"),
+            Setting(*settings, "POPATH"),
+            "",
+            std::nullopt,
+            ""};
+  std::unique_ptr<Store> store = kind.open(call, say);
+  if (!store) return 1;
+  User user;
+  if (store->Recipient(argv[1], user, say) != Found::kOne) {
+    say.Problem("no one user is named \"" + std::string(argv[1]) + "\"");
+    return say.Status();
+  }
+  std::vector<FolderFigures> folders;
+  long long bytes = 0;
+  if (store->FoldersOf(user, folders, say)) {
+    for (const FolderFigures& folder : folders) bytes = SaturatingSum(bytes, folder.bytes);
+  }
+  const std::string msglog_days = Setting(*settings, "MSGLOGDAYS");
+  const std::string trash_days = Setting(*settings, "TRASHDAYS");
+  Figures sent, trash;
+  store->OldOf(user, Folder::kMessageLog, Number(msglog_days), sent, say);
+  store->OldOf(user, Folder::kTrash, Number(trash_days), trash, say);
+  // The subjects as korvel words them (its numbers with a blank either side).
+  const Message warnings[] = {
+      UserWarning(
+          "Veldrane", user.listed,
+          "Subject: Your mailbox size is " + std::to_string(bytes >= 1000 ? bytes / 1000 : bytes) +
+              " KBytes. The limit is " + Setting(*settings, "MAILBOXSIZELIMIT") + " KBytes.",
+          "KORVEL.TXT"),
+      UserWarning("MessageLog Date Checker", user.listed,
+                  "Subject:  " + std::to_string(sent.old) +
+                      " msgs in your Message Log Folder older than " + msglog_days + " days.",
+                  "msglog.TXT"),
+      UserWarning("Trash Folder Date Checker", user.listed,
+                  "Subject: " + std::to_string(trash.old) +
+                      "  old messages in your Trash Folder, " + trash_days + " days is the limit.",
+                  "TRASH.TXT"),
+  };
+  const Warning kinds[] = {Warning::kSize, Warning::kMessageLog, Warning::kTrash};
+  std::size_t sent_count = 0;
+  for (int i = 0; i < 3; ++i) {
+    Message message = warnings[i];
+    message.file.subject = message.file.subject.substr(8);  // as the parser keeps it
+    for (bool done : DeliverWarning(*store, message, kinds[i], {user}, say)) sent_count += done;
+  }
+  std::printf("%s: %zu of 3 test warnings delivered to %s\n", std::string(name).c_str(), sent_count,
+              user.login.c_str());
+  return say.Status(sent_count == 3);
+}
 
 int RunProgram(Program program, int argc, char** argv, const StoreKind& kind) {
   ReadyStandardStreams();  // the listings and lines end their lines themselves

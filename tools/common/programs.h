@@ -15,6 +15,8 @@
 //            and is named.
 // Every program exits 0 only when it did all it was asked, else 1.
 
+#include <string_view>
+
 #include "common/call.h"
 #include "common/store.h"
 
@@ -23,6 +25,15 @@ namespace korvel::tools {
 // The program of `argc` and `argv` run on the store `kind` opens: what a
 // store's main hands over.
 int RunProgram(Program program, int argc, char** argv, const StoreKind& kind);
+
+// The test sender, `name USER`, run in korvel's working directory: one
+// warning of each kind (size, Message Log, Trash) to USER, as korvel
+// writes them (its senders, subjects and user texts, the limit and days of
+// POSTKEEP.INI) with the user's real figures and what the store adds,
+// whatever they are: an administrator sees what users will get before the
+// first night. The store is the one POSTKEEP.INI names (PONAME, POPASS,
+// POPATH); a test goes whatever the reminder pace, and is not recorded.
+int RunTestSender(std::string_view name, int argc, char** argv, const StoreKind& kind);
 
 }  // namespace korvel::tools
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace korvel::tools {
 namespace {
@@ -15,6 +16,8 @@ struct Held {
   std::vector<User> users;
   std::vector<bool> countable;
   std::vector<std::string> delivered;  // login: text
+  long long remind = 0;
+  std::optional<std::string> ledger;  // none: it cannot be had
 };
 Held held;
 
@@ -35,12 +38,29 @@ class MemoryStore : public Store {
     if (found == Found::kOne) user = held.users[index];
     return found;
   }
-  std::size_t Deliver(const Message& message, const std::vector<User>& users,
-                      Complaints&) override {
+  std::vector<bool> Deliver(const Message& message, const std::vector<User>& users,
+                            Complaints&) override {
     std::string text;
-    for (const std::string& piece : message.text) text += piece;
-    for (const User& user : users) held.delivered.push_back(user.login + ": " + text);
-    return users.size();
+    for (const MessageFile::Piece& piece : message.text) text += piece.text;
+    for (const User& user : users) {
+      held.delivered.push_back(user.login + ": " + text + message.details);
+    }
+    return std::vector<bool>(users.size(), true);
+  }
+  bool FoldersOf(const User&, std::vector<FolderFigures>& folders, Complaints&) override {
+    folders = {{"INBOX", 1, 1000}, {"Archive", 2, 3000}};
+    return true;
+  }
+  bool OldOf(const User&, Folder, long long, Figures&, Complaints&) override { return false; }
+  long long RemindDays() const override { return held.remind; }
+  bool OpenLedger(std::string& text, Complaints& say) override {
+    if (!held.ledger) say.Problem("the ledger is locked");
+    text = held.ledger.value_or("");
+    return held.ledger.has_value();
+  }
+  bool CloseLedger(const std::string& text, Complaints&) override {
+    held.ledger = text;
+    return true;
   }
 
  private:
@@ -76,7 +96,9 @@ class Programs : public testing::Test {
   void SetUp() override {
     held = {{Named("pat", "Pat Merriman"), Named("j1", "John Smith"), Named("j2", "John Smith")},
             {true, true, true},
-            {}};
+            {},
+            0,
+            ""};
     AssignListedNames(held.users);
     home_ = std::filesystem::current_path();
     dir_ = std::filesystem::temp_directory_path() /
@@ -205,6 +227,55 @@ TEST_F(Programs, ImportWithAMissingFileDeliversAsTheStoreHasIt) {
             "IMPORT: attached file GONE.RPT not found\r\n"
             "IMPORT 5.0: message from V delivered to 1 recipient(s)\r\n");
   EXPECT_EQ(held.delivered, std::vector<std::string>{"pat: line\r\n"});
+}
+
+// At a pace of 7 days a user warning of one kind goes once a week; the
+// administrators' reports always go; a warning held back counts as
+// delivered and is said.
+TEST_F(Programs, ImportKeepsTheReminderPace) {
+  held.remind = 7;
+  Write("KV_USER.RPT",
+        "Message: \r\nFrom: V\r\nTo: pat\r\nPriority: URGENT\r\nSubject: big\r\nContents:\r\n");
+  Write("TRSHLOG.RPT",
+        "Message: \r\nFrom: V\r\nTo: pat\r\nPriority: URGENT\r\nSubject: old\r\nContents:\r\n");
+  Write("ADMIN.RPT",
+        "Message:\r\nTo: pat\r\nFrom: V\r\nSubject: report\r\nContents:\r\nFile item: X.RPT\r\n");
+  Write("X.RPT", "report\r\n");
+  const std::string delivered = "IMPORT 5.0: message from V delivered to 1 recipient(s)\r\n";
+  for (const char* file :
+       {"@KV_USER.RPT", "@KV_USER.RPT", "@TRSHLOG.RPT", "@ADMIN.RPT", "@ADMIN.RPT"}) {
+    Ran run = Run(Program::kImport, {file});
+    EXPECT_EQ(run.status, 0) << file << run.err;
+    EXPECT_EQ(run.out, delivered) << file;
+  }
+  EXPECT_EQ(held.delivered.size(), 4u) << "the second size warning is held back";
+  // The size warning tells where the space went; the others what the store
+  // could not tell, nothing; a report never.
+  EXPECT_NE(held.delivered[0].find("Where the space went:"), std::string::npos);
+  EXPECT_NE(held.delivered[0].find("  Archive         2        3 KBytes   75 %\n"),
+            std::string::npos)
+      << held.delivered[0];
+  EXPECT_EQ(held.delivered[1], "pat: ");
+  EXPECT_EQ(held.delivered[2], "pat: ");
+  Ran again = Run(Program::kImport, {"@KV_USER.RPT"});
+  EXPECT_EQ(again.err, "IMPORT: pat: held back: warned 0 days ago\n");
+  EXPECT_NE(held.ledger->find("pat\tsize\t"), std::string::npos) << *held.ledger;
+  EXPECT_NE(held.ledger->find("\theld back: warned 0 days ago\n"), std::string::npos);
+
+  // A damaged ledger is taken as empty, and said; one that cannot be had
+  // lets the warning go, but the run did not do all it was asked.
+  held.ledger = "damaged\n";
+  Ran damaged = Run(Program::kImport, {"@KV_USER.RPT"});
+  EXPECT_EQ(damaged.status, 0);
+  EXPECT_EQ(damaged.err,
+            "IMPORT: the ledger of the reminder pace is damaged (line 1 is no ledger entry); "
+            "taken as empty\n");
+  EXPECT_EQ(held.delivered.size(), 5u);
+  held.ledger.reset();
+  Ran locked = Run(Program::kImport, {"@KV_USER.RPT"});
+  EXPECT_EQ(locked.status, 1);
+  EXPECT_EQ(locked.out, delivered);
+  EXPECT_EQ(held.delivered.size(), 6u);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "common/call.h"
 #include "common/complaints.h"
+#include "common/details.h"
 #include "common/figures.h"
 #include "common/message_file.h"
 #include "common/users.h"
@@ -30,10 +31,14 @@ namespace korvel::tools {
 // directory.
 struct Message {
   MessageFile file;
-  // The text, code page 437, in its pieces: each text piece, and each
-  // included file's content in its place.
-  std::vector<std::string> text;
+  // The text in its pieces, as the file has them, but for each included
+  // file's content in its place (with `include` set): korvel's text is
+  // code page 437, an included user text the administrator's own.
+  std::vector<MessageFile::Piece> text;
   std::string attached;  // the file item's content; "" for none
+  // What the store tells the user after korvel's text (details.h), UTF-8;
+  // "" for nothing.
+  std::string details;
 };
 
 class Store {
@@ -64,10 +69,35 @@ class Store {
   virtual Found Recipient(std::string_view name, User& user, Complaints& say) = 0;
 
   // Delivers `message` to each of `users`, the recipients found in the
-  // order of the message's "To: " lines; returns how many got it. Each
-  // that did not is said as a problem.
-  virtual std::size_t Deliver(const Message& message, const std::vector<User>& users,
-                              Complaints& say) = 0;
+  // order of the message's "To: " lines; true for each that got it from
+  // this call. Each that did not is said as a problem, unless the store
+  // holds that it had it already (a user named twice).
+  virtual std::vector<bool> Deliver(const Message& message, const std::vector<User>& users,
+                                    Complaints& say) = 0;
+
+  // Where the store can tell a warned user more (details.h): the folders
+  // of `user`'s mailbox with their figures, INBOX first; and the old
+  // messages of one folder (Figures' old, old_bytes, oldest). False where
+  // it cannot, or is set not to; the warning then goes without.
+  virtual bool FoldersOf(const User& /*user*/, std::vector<FolderFigures>& /*folders*/,
+                         Complaints& /*say*/) {
+    return false;
+  }
+  virtual bool OldOf(const User& /*user*/, Folder /*folder*/, long long /*days*/, Figures& /*old*/,
+                     Complaints& /*say*/) {
+    return false;
+  }
+
+  // The reminder pace (pace.h): the days within which a user is not
+  // delivered the same kind of warning again; 0, warned every run.
+  virtual long long RemindDays() const { return 0; }
+
+  // The ledger of the pace: OpenLedger locks it against every other
+  // program of the store and gives its text ("" where there is none yet);
+  // CloseLedger replaces it whole with `text` and unlocks it. False, with
+  // the problem said, when it cannot be had or written.
+  virtual bool OpenLedger(std::string& /*text*/, Complaints& /*say*/) { return false; }
+  virtual bool CloseLedger(const std::string& /*text*/, Complaints& /*say*/) { return false; }
 };
 
 // How a store's programs behave where stores differ.

@@ -150,22 +150,6 @@ std::string Base64Lines(std::string_view bytes) {
 
 }  // namespace
 
-std::string TextToUtf8(std::string_view cp437) {
-  std::string text;
-  for (std::size_t i = 0; i < cp437.size(); ++i) {
-    char c = cp437[i];
-    if (c == '\r') {
-      text += '\n';
-      if (i + 1 < cp437.size() && cp437[i + 1] == '\n') ++i;
-    } else if (c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 32) {
-      text += c == 127 ? ' ' : c;
-    } else {
-      text += ' ';
-    }
-  }
-  return Cp437ToUtf8(text);
-}
-
 std::string Base64(std::string_view bytes) {
   static constexpr char kDigits[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

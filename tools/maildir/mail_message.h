@@ -35,10 +35,6 @@ struct Mail {
 // else in base64; an attachment always in base64, as text/plain.
 std::string ComposeMail(const Mail& mail);
 
-// Code page 437 text as UTF-8 with LF line ends (CR LF and a lone CR
-// become LF); a control character other than tab becomes a blank.
-std::string TextToUtf8(std::string_view cp437);
-
 std::string Base64(std::string_view bytes);
 
 }  // namespace korvel::tools::maildir

@@ -5,11 +5,6 @@
 namespace korvel::tools::maildir {
 namespace {
 
-TEST(MessageFile, TextBecomesUtf8WithLineFeeds) {
-  EXPECT_EQ(TextToUtf8("M\x81ller\r\n\xc4\xc4\rend\x1b[2J\t\x7f"),
-            "M\xc3\xbcller\n\xe2\x94\x80\xe2\x94\x80\nend [2J\t ");
-}
-
 Mail Sample() {
   Mail mail;
   mail.from = {"Veldrane", "postmaster@example.org"};

@@ -8,11 +8,13 @@
 #include <optional>
 #include <set>
 
+#include "common/mail_text.h"
 #include "common/secret.h"
 #include "common/text.h"
 #include "maildir/delivery.h"
 #include "maildir/delivery_command.h"
 #include "maildir/disk.h"
+#include "maildir/ledger_file.h"
 #include "maildir/mail_location.h"
 #include "maildir/mail_message.h"
 #include "maildir/passwd_file.h"
@@ -107,20 +109,27 @@ class MaildirStore : public Store {
     return FindRecipientIn(directory_, settings_.domain, name, PostmasterLogin(settings_), user);
   }
 
-  std::size_t Deliver(const Message& message, const std::vector<User>& users,
-                      Complaints& say) override {
+  std::vector<bool> Deliver(const Message& message, const std::vector<User>& users,
+                            Complaints& say) override {
     Mail mail;
     mail.from = {TextToUtf8(Trim(message.file.from)), PostmasterAddress(settings_)};
     mail.urgent = message.file.urgent;
     mail.subject = TextToUtf8(Trim(message.file.subject));
-    for (const std::string& piece : message.text) mail.text += TextToUtf8(piece);
+    for (const MessageFile::Piece& piece : message.text) {
+      mail.text += piece.include ? UserTextToUtf8(piece.text) : TextToUtf8(piece.text);
+    }
+    if (!message.details.empty() && !mail.text.empty() && mail.text.back() != '\n') {
+      mail.text += '\n';
+    }
+    mail.text += message.details;
     mail.attachment = message.file.attachment;
     mail.attached = TextToUtf8(message.attached);
     mail.date = std::time(nullptr);
     mail.message_id = MessageId(settings_.domain);
     std::set<std::string> chosen;
-    std::size_t delivered = 0;
-    for (const User& user : users) {
+    std::vector<bool> delivered(users.size(), false);
+    for (std::size_t i = 0; i < users.size(); ++i) {
+      const User& user = users[i];
       // A Maildir holds a message once: a user named twice gets one copy.
       if (!chosen.insert(DosUpper(user.name)).second) continue;
       mail.to = {user.full_name, user.login.find('@') == std::string::npos
@@ -134,12 +143,56 @@ class MaildirStore : public Store {
               : DeliverByCommand(DeliveryCommandFor(settings_.deliver, user, settings_.domain),
                                  composed, settings_.timeout, problem);
       if (done) {
-        ++delivered;
+        delivered[i] = true;
       } else {
         say.Problem("not delivered to " + user.login + ": " + problem);
       }
     }
     return delivered;
+  }
+
+  bool FoldersOf(const User& user, std::vector<FolderFigures>& folders, Complaints&) override {
+    std::optional<MaildirWalk> walk;
+    if (!settings_.details || !Walk(user, walk)) return false;
+    std::vector<std::string> problems, notes;
+    for (const std::string& folder : walk->Folders(settings_.fs_layout, notes)) {
+      Figures figures;
+      if (!walk->Count(folder, nullptr, figures, problems, notes)) return false;
+      // As a mail client shows it: the Maildir++ folder without its dot.
+      std::string name = folder.empty()                             ? "INBOX"
+                         : !settings_.fs_layout && folder[0] == '.' ? folder.substr(1)
+                                                                    : folder;
+      folders.push_back({name, figures.messages, figures.bytes});
+    }
+    return true;
+  }
+
+  bool OldOf(const User& user, Folder folder, long long days, Figures& old, Complaints&) override {
+    std::optional<MaildirWalk> walk;
+    if (!settings_.details || !Walk(user, walk)) return false;
+    bool found = false;
+    std::string path = walk->FindFolder(NamesOf(folder), settings_.fs_layout, found);
+    std::vector<std::string> problems, notes;
+    std::time_t old_before = std::time(nullptr) - static_cast<std::time_t>(days) * 86400;
+    return found && walk->Count(path, &old_before, old, problems, notes);
+  }
+
+  long long RemindDays() const override { return settings_.remind; }
+
+  bool OpenLedger(std::string& text, Complaints& say) override {
+    std::string problem;
+    if (ledger_.Open(FromRoot(root_, settings_.ledger), settings_.timeout, text, problem)) {
+      return true;
+    }
+    say.Problem(problem);
+    return false;
+  }
+
+  bool CloseLedger(const std::string& text, Complaints& say) override {
+    std::string problem;
+    if (ledger_.Replace(text, problem)) return true;
+    say.Problem(problem);
+    return false;
   }
 
   static std::unique_ptr<Store> Open(const Call& call, Complaints& say) {
@@ -183,6 +236,14 @@ class MaildirStore : public Store {
   }
 
  private:
+  // A walk of `user`'s Maildir, checked sound.
+  bool Walk(const User& user, std::optional<MaildirWalk>& walk) const {
+    MailLocation mail = LocateMail(settings_, root_, user);
+    walk.emplace(mail.boundary);
+    std::string problem;
+    return walk->Check(mail.maildir, problem) == MaildirWalk::State::kSound;
+  }
+
   const std::vector<std::string>& NamesOf(Folder folder) const {
     return folder == Folder::kTrash ? settings_.trash : settings_.sent;
   }
@@ -206,6 +267,7 @@ class MaildirStore : public Store {
   std::string boundary_;
   bool any_maildir_ = false, any_folder_ = false;
   std::optional<std::time_t> old_before_;
+  LedgerFile ledger_;
 };
 
 }  // namespace

@@ -18,7 +18,7 @@ bool IdNumber(std::string_view text, long long& value) {
 
 bool ParseStoreSettings(std::string_view text, StoreSettings& settings, std::string& error) {
   bool sound = true;
-  long long seconds = 0;
+  long long seconds = 0, days = 0;
   EachLine(text, [&](std::string_view raw, std::size_t number) {
     std::string_view line = Trim(raw);
     if (!sound || line.empty() || line[0] == '#') return;
@@ -53,6 +53,12 @@ bool ParseStoreSettings(std::string_view text, StoreSettings& settings, std::str
       settings.deliver = ParseDeliveryCommand(value);
     } else if (key == "TIMEOUT" && IdNumber(value, seconds) && seconds >= 1 && seconds <= 86400) {
       settings.timeout = static_cast<int>(seconds);
+    } else if (key == "REMIND" && IdNumber(value, days) && days <= 3650) {
+      settings.remind = days;
+    } else if (key == "LEDGER") {
+      settings.ledger = value;
+    } else if (key == "DETAILS" && (SameDosName(value, "yes") || SameDosName(value, "no"))) {
+      settings.details = SameDosName(value, "yes");
     } else {
       sound = false;
       error = "line " + std::to_string(number) + ": " +
@@ -60,7 +66,7 @@ bool ParseStoreSettings(std::string_view text, StoreSettings& settings, std::str
     }
   });
   if (sound && (settings.domain.empty() || settings.users.empty() || settings.secret.empty() ||
-                settings.mail.empty())) {
+                settings.mail.empty() || settings.ledger.empty())) {
     error = settings.domain.empty() ? "no domain set" : "a setting without its value";
     sound = false;
   }

@@ -21,8 +21,17 @@
 //   deliver    a command that delivers one message, read on its standard
 //              input, instead of writing it into the Maildir
 //              (delivery_command.h)
-//   timeout    the seconds a delivery command may take, 1 to 86400;
+//   timeout    the seconds a delivery command may take, and IMPORT may
+//              wait for another to finish with the ledger, 1 to 86400;
 //              default 300
+//   remind     the reminder pace (common/pace.h): the days, 0 to 3650,
+//              within which a user is not delivered the same kind of
+//              warning again; default 0, a warning every run
+//   ledger     the pace's ledger; default "korvel-maildir.ledger" in the
+//              root
+//   details    "yes" (the default) or "no": whether a user warning tells,
+//              after korvel's text, where the space went or how old the
+//              old messages are (common/details.h)
 
 #include <initializer_list>
 #include <string>
@@ -45,6 +54,9 @@ struct StoreSettings {
   std::string postmaster = "postmaster";
   std::vector<std::string> deliver;
   int timeout = 300;
+  long long remind = 0;
+  bool details = true;
+  std::string ledger = "korvel-maildir.ledger";
 };
 
 // False, with the line and what is wrong in `error`, for a line that is

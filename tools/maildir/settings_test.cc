@@ -12,7 +12,7 @@ TEST(StoreSettings, ReadsEveryKeyAndRefusesWhatItCannotTake) {
       ParseStoreSettings("# remark\r\n Domain = Example.org \nusers=/etc/dovecot/users\n"
                          "LAYOUT = fs\nsent = Sent Items , Sent\ntrash=Deleted Items\n"
                          "deliver = /usr/lib/dovecot/dovecot-lda \t-d\t%u\nmail=%h/Mail\n"
-                         "timeout = 20\n",
+                         "timeout = 20\nremind = 7\ndetails = No\nledger = /var/lib/korvel/pace\n",
                          settings, error))
       << error;
   EXPECT_EQ(settings.domain, "Example.org");
@@ -26,6 +26,11 @@ TEST(StoreSettings, ReadsEveryKeyAndRefusesWhatItCannotTake) {
   EXPECT_EQ(settings.secret, "korvel-maildir.secret");
   EXPECT_EQ(settings.timeout, 20);
   EXPECT_EQ(StoreSettings().timeout, 300);
+  EXPECT_EQ(settings.remind, 7);
+  EXPECT_FALSE(settings.details);
+  EXPECT_EQ(settings.ledger, "/var/lib/korvel/pace");
+  EXPECT_EQ(StoreSettings().remind, 0);
+  EXPECT_TRUE(StoreSettings().details);
 
   struct Row {
     const char* text;
@@ -38,6 +43,10 @@ TEST(StoreSettings, ReadsEveryKeyAndRefusesWhatItCannotTake) {
       {"domain = a\nmail =\n", "a setting without its value"},
       {"domain = a\ntimeout = 0\n", "line 2: cannot take \"timeout = 0\""},
       {"domain = a\ntimeout = 5 min\n", "line 2: cannot take \"timeout = 5 min\""},
+      {"domain = a\nremind = 3651\n", "line 2: cannot take \"remind = 3651\""},
+      {"domain = a\nremind = -1\n", "line 2: cannot take \"remind = -1\""},
+      {"domain = a\ndetails = maybe\n", "line 2: cannot take \"details = maybe\""},
+      {"domain = a\nledger =\n", "a setting without its value"},
   };
   for (const Row& row : rows) {
     StoreSettings other;

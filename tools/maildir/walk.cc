@@ -166,7 +166,12 @@ bool MaildirWalk::Count(const std::string& folder, const std::time_t* old_before
       long long size = told.sized ? told.size : static_cast<long long>(info.st_size);
       ++count.messages;
       count.bytes = SaturatingSum(count.bytes, size);
-      if (old_before != nullptr && info.st_mtime < *old_before) ++count.old;
+      if (old_before != nullptr && info.st_mtime < *old_before) {
+        ++count.old;
+        count.old_bytes = SaturatingSum(count.old_bytes, size);
+        long long when = static_cast<long long>(info.st_mtime);
+        if (count.oldest == 0 || when < count.oldest) count.oldest = when;
+      }
     }
     if (errno != 0) {
       problems.push_back(Reason(path, errno));

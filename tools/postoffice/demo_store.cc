@@ -114,10 +114,10 @@ class DemoStore : public Store {
   // Every copy is appended to the mail bag in one write, so that a
   // delivery never rewrites another and a killed IMPORT leaves no message
   // half delivered.
-  std::size_t Deliver(const Message& message, const std::vector<User>& users,
-                      Complaints& say) override {
+  std::vector<bool> Deliver(const Message& message, const std::vector<User>& users,
+                            Complaints& say) override {
     std::string text;
-    for (const std::string& piece : message.text) text += piece;
+    for (const MessageFile::Piece& piece : message.text) text += piece.text;
     std::string bag;
     for (const User& user : users) {
       bag += "==== To: " + user.login + "\r\nFrom: " + message.file.from +
@@ -128,9 +128,9 @@ class DemoStore : public Store {
     }
     if (!AppendWhole(data_path_ + "/MAILBAG.TXT", bag)) {
       say.Problem("cannot deliver to " + data_path_);
-      return 0;
+      return std::vector<bool>(users.size(), false);
     }
-    return users.size();
+    return std::vector<bool>(users.size(), true);
   }
 
   // Reads POSTOFF.DAT once, in time linear in its size; without

@@ -1,0 +1,70 @@
+#ifndef KORVEL_TOOLS_COMMON_PACE_H_
+#define KORVEL_TOOLS_COMMON_PACE_H_
+
+// The reminder pace: run nightly, korvel warns a user every night for as
+// long as they are over a limit. With a pace of N days, IMPORT delivers a
+// user warning only when the same kind was not delivered to that user in
+// the last N days; the administrators' reports always go. A ledger that
+// the store keeps records each delivery, and each warning held back with
+// why; the pace counts from the last warning delivered, so a user still
+// over a limit after N days is warned again.
+//
+// The ledger's text, one entry a line after its first:
+//   korvel-ledger 1
+//   LOGIN<TAB>KIND<TAB>SECONDS<TAB>delivered
+//   LOGIN<TAB>KIND<TAB>SECONDS<TAB>held: warned N days ago
+// KIND is size, msglog or trash; SECONDS the time since 1970. A login
+// holds no tab or line end (users.h refuses them).
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/message_file.h"
+
+namespace korvel::tools {
+
+enum class Warning { kNone, kSize, kMessageLog, kTrash };
+
+// Which user warning `message`, korvel's file `file_name`, is: korvel
+// writes each kind into a file of its own (KV_USER.RPT the size warning,
+// UMSGLOG.RPT the Message Log's, TRSHLOG.RPT the Trash folder's, names
+// compared without regard to case), urgent and with no file attached.
+// kNone for anything else, an administrators' report above all.
+Warning WarningOf(std::string_view file_name, const MessageFile& message);
+
+class Ledger {
+ public:
+  // Takes `text` in; an empty text is an empty ledger. False, the ledger
+  // left empty, when `text` is no ledger, with where in `problem`.
+  bool Read(std::string_view text, std::string& problem);
+
+  // When `login` (without regard to case) was last delivered a `kind`
+  // warning.
+  std::optional<std::int64_t> LastDelivered(std::string_view login, Warning kind) const;
+  void Delivered(std::string_view login, Warning kind, std::int64_t now);
+  void Held(std::string_view login, Warning kind, std::int64_t now, std::string_view why);
+
+  // The text, without the entries older than `days` before `now`.
+  std::string Text(std::int64_t now, long long days) const;
+
+ private:
+  struct Entry {
+    std::string login;  // as last given
+    std::optional<std::int64_t> delivered;
+    std::optional<std::int64_t> held;
+    std::string why;
+  };
+  std::map<std::pair<std::string, Warning>, Entry> entries_;  // by login in capitals
+};
+
+// The words a warning held back is said with: "held back: warned N days
+// ago", N the whole days since `delivered`.
+std::string HeldBackWords(std::int64_t delivered, std::int64_t now);
+
+}  // namespace korvel::tools
+
+#endif  // KORVEL_TOOLS_COMMON_PACE_H_
