@@ -137,7 +137,7 @@ TEST(PasswdFile, TheLookupOverTheTextAnswersAsOverEveryUser) {
       "Subtotal:x:::Left Out::\n"
       "postmaster:x:::::\n"
       "Mailbox Name Jones:x:::Robert Oakhurst::\n"
-      "cr:x:::Carriage Return\r\r\n";            // a CR of its own before the line's
+      "cr:x:::Carriage Return\r\r\n";  // a CR of its own before the line's
   std::vector<std::string> problems;
   std::vector<User> users = ParsePasswdFile(text, "example.org", problems);
   AssignListedNames(users);
