@@ -4,13 +4,16 @@
 #   run > checks > postoffice > settings > text > platform;
 # - the programs beside korvel (tools/) include only their own room,
 #   tools/common/ (korvel's half of the post-office protocol, which
-#   includes no store) and src/platform/; no store includes another;
+#   includes no store), tools/mailhost/ (what a Unix mail host's stores
+#   share, which includes no store either) and src/platform/; no store
+#   includes another;
 # - only the platform reaches the system: no other file names one
 #   (platform/posix/, platform/windows/, _WIN32, __linux__, __unix__) or
 #   includes a system header (a <....h> header). The exceptions, and only
 #   they: korvel-cmd's two launch files (the interpreter's own way of
-#   starting a program on each system) and the Maildir room (a Unix store,
-#   built on POSIX only, which reaches its files one descriptor at a time).
+#   starting a program on each system), the mail host's shared room and
+#   the Maildir room (Unix stores, built on POSIX only, which reach their
+#   files one descriptor at a time and run commands without a shell).
 #
 #   tests/check_layers.sh SRC     (the tools/ beside SRC is checked too)
 src=${1:-src}
@@ -20,7 +23,7 @@ speaks_the_system() {
   case $1 in
     "$src"/platform/*) return 0 ;;
     "$tools"/interpreter/launch_posix.cc | "$tools"/interpreter/launch_windows.cc) return 0 ;;
-    "$tools"/maildir/*) return 0 ;;
+    "$tools"/mailhost/* | "$tools"/maildir/*) return 0 ;;
   esac
   return 1
 }
@@ -33,7 +36,9 @@ allowed() {
     checks) echo "platform text settings postoffice checks" ;;
     run) echo "platform text settings postoffice checks run" ;;
     tools/common) echo "platform common" ;;
-    tools/*) echo "platform common ${1#tools/}" ;;
+    tools/mailhost) echo "platform common mailhost" ;;
+    tools/postoffice) echo "platform common postoffice" ;;  # the demo store is no Unix store
+    tools/*) echo "platform common mailhost ${1#tools/}" ;;
   esac
 }
 check_room() {  # DIRECTORY ROOM

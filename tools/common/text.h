@@ -5,8 +5,10 @@
 // settings, user directories, message files. A blank is a space or a tab.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvel::tools {
@@ -44,6 +46,12 @@ inline std::vector<std::string> Split(std::string_view text, char separator) {
     text.remove_prefix(at + 1);
   }
 }
+
+// The settings' patterns: `pattern` with each "%" and letter of `values`
+// replaced by its value and "%%" by "%"; a "%" and any other character
+// stay as they are.
+std::string Expand(std::string_view pattern,
+                   std::initializer_list<std::pair<char, std::string_view>> values);
 
 }  // namespace korvel::tools
 

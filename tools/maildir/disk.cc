@@ -17,37 +17,7 @@ namespace {
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-bool ReadFrom(int fd, const std::string& path, std::string& bytes, std::string& problem) {
-  bytes.clear();
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      problem = Reason(path, errno);
-      return false;
-    }
-    if (got == 0) return true;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
-std::string OwnerName(uid_t uid) {
-  struct passwd entry, *found = nullptr;
-  char buffer[4096];
-  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
-    return found->pw_name;
-  }
-  return "uid " + std::to_string(uid);
-}
-
-bool OwnedHere(const struct stat& info) { return info.st_uid == geteuid() || info.st_uid == 0; }
-
 }  // namespace
-
-std::string Reason(const std::string& path, int error) {
-  return path + ": " + std::strerror(error);
-}
 
 Directory ReadDirectory(int fd) {
   int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -175,95 +145,6 @@ bool HasItsParts(int maildir, const std::string& path, std::string& problem) {
     }
   }
   return true;
-}
-
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-Descriptor::~Descriptor() {
-  if (fd_ >= 0) close(fd_);
-}
-
-std::string FindWithoutCase(const std::string& path) {
-  std::string found = path.empty() || path[0] != '/' ? "" : "/";
-  std::size_t start = found.size();
-  while (start < path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string part = path.substr(start, end - start);
-    start = end + 1;
-    if (part.empty()) continue;
-    std::string here = found.empty() ? "." : found;
-    std::string next = (found.empty() || found.back() == '/' ? found : found + "/");
-    struct stat info;
-    if (part != "." && part != ".." && lstat((next + part).c_str(), &info) != 0) {
-      if (Directory dir{opendir(here.c_str())}) {
-        std::string best;
-        while (dirent* entry = readdir(dir.get())) {
-          if (SameDosName(entry->d_name, part) && (best.empty() || entry->d_name < best)) {
-            best = entry->d_name;
-          }
-        }
-        if (!best.empty()) part = best;
-      }
-    }
-    found = next + part;
-  }
-  return found;
-}
-
-bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes, std::string& problem) {
-  std::size_t slash = path.find_last_of('/');
-  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  Descriptor directory(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct stat info;
-  if (!directory.is_open() || fstat(directory.fd(), &info) != 0) {
-    problem = Reason(path, errno);
-    return false;
-  }
-  if ((info.st_mode & 0022) != 0 || !OwnedHere(info)) {
-    problem = path + ": lies in " + parent +
-              ", which others may write; a store's settings and secret must lie in a "
-              "directory that only this user or root may change";
-    return false;
-  }
-  const std::string missing = path + ": the store's secret is missing or not an ordinary file";
-  int fd = openat(directory.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) {
-    int error = errno;
-    problem = rule == FileRule::kSecret && (error == ELOOP || error == ENOENT) ? missing
-              : error == ELOOP ? path + ": a link, not read"
-                               : Reason(path, error);
-    return false;
-  }
-  Descriptor file(fd);  // closes it
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    problem = rule == FileRule::kSecret ? missing : path + ": not an ordinary file";
-    return false;
-  }
-  if (!OwnedHere(info)) {
-    problem = path + ": belongs to " + OwnerName(info.st_uid) + "; run as " +
-              OwnerName(info.st_uid) + " or give it to root";
-    return false;
-  }
-  if (rule == FileRule::kSecret ? (info.st_mode & 0077) != 0 : (info.st_mode & 0022) != 0) {
-    problem = rule == FileRule::kSecret
-                  ? path +
-                        ": the store's secret may be read or changed by others; it must "
-                        "belong to this user or root and have mode 0600"
-                  : path +
-                        ": may be changed by others; it must belong to this user or root, "
-                        "writable by its owner alone";
-    return false;
-  }
-  return ReadFrom(fd, path, bytes, problem);
 }
 
 }  // namespace korvel::tools::maildir

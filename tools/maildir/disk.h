@@ -6,8 +6,6 @@
 // boundary's descriptor one component at a time, and no link among them
 // is followed: a Maildir's owner may swap any of them for a link while a
 // root program runs, and the program must not follow it out of the store.
-// The store's own files (settings, user directory, secret) are read
-// through one descriptor after checking, on it, who may have changed them.
 //
 // This room is for Unix stores only and speaks POSIX directly.
 
@@ -18,47 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "mailhost/files.h"
+
 namespace korvel::tools::maildir {
 
-// An open descriptor (a directory, a file, a pipe's end), closed with its
-// owner.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Descriptor& operator=(Descriptor&& other) noexcept;
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor();
-  int fd() const { return fd_; }
-  bool is_open() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
-// `path` with each component that does not exist as named found without
-// regard to case (the first such in byte order): korvel passes the data
-// path in capitals.
-std::string FindWithoutCase(const std::string& path);
-
-// Who may have replaced a file of the store's settings: the file and the
-// directory it lies in.
-enum class FileRule {
-  kSetting,  // writable by its owner alone, the owner this user or root
-  kSecret,   // readable by its owner alone, the owner this user or root
-};
-
-// Reads the ordinary file at `path` through one descriptor, opened without
-// following a link, after checking on that descriptor who may have changed
-// it (`rule`) and that the directory it lies in may be written by no one
-// but its owner, this user or root (else its owner could replace the file
-// between any check and the read). False with the reason in `problem`.
-bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes, std::string& problem);
-
-// "path: the system's words for `error`".
-std::string Reason(const std::string& path, int error);
+using mailhost::Descriptor;
+using mailhost::Reason;
 
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }

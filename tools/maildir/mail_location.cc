@@ -1,5 +1,7 @@
 #include "maildir/mail_location.h"
 
+#include "common/text.h"
+
 namespace korvel::tools::maildir {
 
 std::string FromRoot(const std::string& root, const std::string& path) {

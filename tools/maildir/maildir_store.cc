@@ -12,18 +12,26 @@
 #include "common/secret.h"
 #include "common/text.h"
 #include "maildir/delivery.h"
-#include "maildir/delivery_command.h"
 #include "maildir/disk.h"
-#include "maildir/ledger_file.h"
 #include "maildir/mail_location.h"
 #include "maildir/mail_message.h"
 #include "maildir/passwd_file.h"
 #include "maildir/settings.h"
 #include "maildir/walk.h"
+#include "mailhost/delivery_command.h"
+#include "mailhost/files.h"
+#include "mailhost/ledger_file.h"
 #include "platform/dos_names.h"
 
 namespace korvel::tools::maildir {
 namespace {
+
+using mailhost::DeliverByCommand;
+using mailhost::DeliveryCommandFor;
+using mailhost::FileRule;
+using mailhost::FindWithoutCase;
+using mailhost::LedgerFile;
+using mailhost::ReadOwnFile;
 
 std::string MessageId(const std::string& domain) {
   struct timeval now;

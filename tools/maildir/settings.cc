@@ -1,7 +1,7 @@
 #include "maildir/settings.h"
 
 #include "common/text.h"
-#include "maildir/delivery_command.h"
+#include "mailhost/delivery_command.h"
 #include "platform/dos_names.h"
 
 namespace korvel::tools::maildir {
@@ -50,7 +50,7 @@ bool ParseStoreSettings(std::string_view text, StoreSettings& settings, std::str
     } else if (key == "POSTMASTER" && !value.empty()) {
       settings.postmaster = value;
     } else if (key == "DELIVER") {
-      settings.deliver = ParseDeliveryCommand(value);
+      settings.deliver = mailhost::ParseDeliveryCommand(value);
     } else if (key == "TIMEOUT" && IdNumber(value, seconds) && seconds >= 1 && seconds <= 86400) {
       settings.timeout = static_cast<int>(seconds);
     } else if (key == "REMIND" && IdNumber(value, days) && days <= 3650) {
@@ -71,29 +71,6 @@ bool ParseStoreSettings(std::string_view text, StoreSettings& settings, std::str
     sound = false;
   }
   return sound;
-}
-
-std::string Expand(std::string_view pattern,
-                   std::initializer_list<std::pair<char, std::string_view>> values) {
-  std::string text;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] != '%' || i + 1 == pattern.size()) {
-      text += pattern[i];
-      continue;
-    }
-    if (pattern[i + 1] == '%') {
-      text += '%';
-      ++i;
-      continue;
-    }
-    std::string_view replaced = pattern.substr(i, 2);  // an unknown letter stays with its "%"
-    for (const auto& [letter, value] : values) {
-      if (letter == pattern[i + 1]) replaced = value;
-    }
-    text += replaced;
-    ++i;
-  }
-  return text;
 }
 
 std::string PostmasterAddress(const StoreSettings& settings) {

@@ -33,10 +33,8 @@
 //              after korvel's text, where the space went or how old the
 //              old messages are (common/details.h)
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace korvel::tools::maildir {
@@ -63,12 +61,6 @@ struct StoreSettings {
 // no setting, a key it does not know or a value it cannot take; the
 // settings are then as far as they were read.
 bool ParseStoreSettings(std::string_view text, StoreSettings& settings, std::string& error);
-
-// The settings' patterns: `pattern` with each "%" and letter of `values`
-// replaced by its value and "%%" by "%"; a "%" and any other character
-// stay as they are.
-std::string Expand(std::string_view pattern,
-                   std::initializer_list<std::pair<char, std::string_view>> values);
 
 // A decimal uid, gid or count of at most 10 digits, up to 4294967294:
 // 4294967295 is chown's "leave it", and nothing above fits the system's

@@ -1,4 +1,4 @@
-#include "maildir/delivery_command.h"
+#include "mailhost/delivery_command.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,9 +13,9 @@
 #include <chrono>
 #include <climits>
 
-#include "maildir/disk.h"
+#include "mailhost/files.h"
 
-namespace korvel::tools::maildir {
+namespace korvel::tools::mailhost {
 
 std::vector<std::string> ParseDeliveryCommand(std::string_view text) {
   std::vector<std::string> words;
@@ -136,4 +136,4 @@ bool DeliverByCommand(const std::vector<std::string>& command, const std::string
   return false;
 }
 
-}  // namespace korvel::tools::maildir
+}  // namespace korvel::tools::mailhost

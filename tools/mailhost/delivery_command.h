@@ -1,5 +1,5 @@
-#ifndef KORVEL_TOOLS_MAILDIR_DELIVERY_COMMAND_H_
-#define KORVEL_TOOLS_MAILDIR_DELIVERY_COMMAND_H_
+#ifndef KORVEL_TOOLS_MAILHOST_DELIVERY_COMMAND_H_
+#define KORVEL_TOOLS_MAILHOST_DELIVERY_COMMAND_H_
 
 // The store's delivery command, the `deliver` setting: a program that
 // delivers one message read on its standard input (say
@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
 #include "common/users.h"
-#include "maildir/settings.h"
 
-namespace korvel::tools::maildir {
+namespace korvel::tools::mailhost {
 
 // The setting's words.
 std::vector<std::string> ParseDeliveryCommand(std::string_view text);
@@ -32,6 +32,6 @@ std::vector<std::string> DeliveryCommandFor(const std::vector<std::string>& word
 bool DeliverByCommand(const std::vector<std::string>& command, const std::string& message,
                       int seconds, std::string& problem);
 
-}  // namespace korvel::tools::maildir
+}  // namespace korvel::tools::mailhost
 
-#endif  // KORVEL_TOOLS_MAILDIR_DELIVERY_COMMAND_H_
+#endif  // KORVEL_TOOLS_MAILHOST_DELIVERY_COMMAND_H_

@@ -1,4 +1,4 @@
-#include "maildir/ledger_file.h"
+#include "mailhost/ledger_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-namespace korvel::tools::maildir {
+namespace korvel::tools::mailhost {
 
 bool LedgerFile::Open(const std::string& path, int seconds, std::string& text,
                       std::string& problem) {
@@ -76,4 +76,4 @@ bool LedgerFile::Replace(const std::string& text, std::string& problem) {
   return written;
 }
 
-}  // namespace korvel::tools::maildir
+}  // namespace korvel::tools::mailhost

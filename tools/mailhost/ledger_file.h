@@ -1,5 +1,5 @@
-#ifndef KORVEL_TOOLS_MAILDIR_LEDGER_FILE_H_
-#define KORVEL_TOOLS_MAILDIR_LEDGER_FILE_H_
+#ifndef KORVEL_TOOLS_MAILHOST_LEDGER_FILE_H_
+#define KORVEL_TOOLS_MAILHOST_LEDGER_FILE_H_
 
 // The reminder pace's ledger (common/pace.h) as a file of the store:
 // PATH, read as the store's other files are (disk.h's ReadOwnFile), and
@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "maildir/disk.h"
+#include "mailhost/files.h"
 
-namespace korvel::tools::maildir {
+namespace korvel::tools::mailhost {
 
 class LedgerFile {
  public:
@@ -25,6 +25,6 @@ class LedgerFile {
   Descriptor lock_;
 };
 
-}  // namespace korvel::tools::maildir
+}  // namespace korvel::tools::mailhost
 
-#endif  // KORVEL_TOOLS_MAILDIR_LEDGER_FILE_H_
+#endif  // KORVEL_TOOLS_MAILHOST_LEDGER_FILE_H_
