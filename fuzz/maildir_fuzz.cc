@@ -21,14 +21,15 @@
 #include "common/text.h"
 #include "common/users.h"
 #include "fuzz_support.h"
-#include "maildir/mail_message.h"
 #include "maildir/passwd_file.h"
+#include "mailhost/mail_message.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 
 using namespace korvel;
 using namespace korvel::tools;
 using namespace korvel::tools::maildir;
+using namespace korvel::tools::mailhost;
 using korvel::fuzz::Require;
 
 namespace {

@@ -14,13 +14,13 @@
 #include "maildir/delivery.h"
 #include "maildir/disk.h"
 #include "maildir/mail_location.h"
-#include "maildir/mail_message.h"
 #include "maildir/passwd_file.h"
 #include "maildir/settings.h"
 #include "maildir/walk.h"
 #include "mailhost/delivery_command.h"
 #include "mailhost/files.h"
 #include "mailhost/ledger_file.h"
+#include "mailhost/mail_message.h"
 #include "platform/dos_names.h"
 
 namespace korvel::tools::maildir {
@@ -31,6 +31,7 @@ using mailhost::DeliveryCommandFor;
 using mailhost::FileRule;
 using mailhost::FindWithoutCase;
 using mailhost::LedgerFile;
+using mailhost::Mail;
 using mailhost::ReadOwnFile;
 
 std::string MessageId(const std::string& domain) {

@@ -1,4 +1,4 @@
-#include "maildir/mail_message.h"
+#include "mailhost/mail_message.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "platform/cp437.h"
 
-namespace korvel::tools::maildir {
+namespace korvel::tools::mailhost {
 namespace {
 
 bool IsAscii(std::string_view text) {
@@ -172,7 +172,7 @@ std::string ComposeMail(const Mail& mail) {
                        "Subject: " + HeaderText(mail.subject, 9) + "\n" + "Message-ID: <" +
                        mail.message_id + ">\n" + "MIME-Version: 1.0\n";
   if (mail.urgent) header += "Importance: high\nX-Priority: 1 (Highest)\n";
-  header += "X-Mailer: KORVEL IMPORT for Maildir\n";
+  header += "X-Mailer: " + OneLine(mail.mailer) + "\n";
   std::string text = mail.text;
   if (!text.empty() && text.back() != '\n') text += '\n';
   bool fits = LinesFit(text);
@@ -196,4 +196,4 @@ std::string ComposeMail(const Mail& mail) {
          "--\n";
 }
 
-}  // namespace korvel::tools::maildir
+}  // namespace korvel::tools::mailhost

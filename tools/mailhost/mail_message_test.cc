@@ -1,8 +1,8 @@
-#include "maildir/mail_message.h"
+#include "mailhost/mail_message.h"
 
 #include <gtest/gtest.h>
 
-namespace korvel::tools::maildir {
+namespace korvel::tools::mailhost {
 namespace {
 
 Mail Sample() {
@@ -128,4 +128,4 @@ TEST(ComposeMail, Base64) {
 }
 
 }  // namespace
-}  // namespace korvel::tools::maildir
+}  // namespace korvel::tools::mailhost

@@ -1,5 +1,5 @@
-#ifndef KORVEL_TOOLS_MAILDIR_MAIL_MESSAGE_H_
-#define KORVEL_TOOLS_MAILDIR_MAIL_MESSAGE_H_
+#ifndef KORVEL_TOOLS_MAILHOST_MAIL_MESSAGE_H_
+#define KORVEL_TOOLS_MAILHOST_MAIL_MESSAGE_H_
 
 // From korvel's message file (common/message_file.h) to an Internet
 // message: one RFC 5322 message per recipient, from the sender's name at
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace korvel::tools::maildir {
+namespace korvel::tools::mailhost {
 
 struct MailAddress {
   std::string name;     // UTF-8, may be empty
@@ -25,10 +25,12 @@ struct Mail {
   std::string attachment;  // the attached file's name; "" for none
   std::string attached;    // its content, UTF-8
   std::time_t date = 0;
-  std::string message_id;  // without its angle brackets
+  std::string message_id;                            // without its angle brackets
+  std::string mailer = "KORVEL IMPORT for Maildir";  // the X-Mailer header
 };
 
-// The message as stored in a Maildir: header and body, lines ended by LF.
+// The message as a mail store keeps it: header and body, lines ended by
+// LF.
 // Header values are freed of control characters (a name or subject can
 // add no header line) and encoded by RFC 2047 where they are not ASCII;
 // the text goes as 8bit when its lines are short enough for RFC 5322,
@@ -37,6 +39,6 @@ std::string ComposeMail(const Mail& mail);
 
 std::string Base64(std::string_view bytes);
 
-}  // namespace korvel::tools::maildir
+}  // namespace korvel::tools::mailhost
 
-#endif  // KORVEL_TOOLS_MAILDIR_MAIL_MESSAGE_H_
+#endif  // KORVEL_TOOLS_MAILHOST_MAIL_MESSAGE_H_
