@@ -32,6 +32,8 @@ using mailhost::FileRule;
 using mailhost::FindWithoutCase;
 using mailhost::LedgerFile;
 using mailhost::Mail;
+using mailhost::PostmasterAddress;
+using mailhost::PostmasterLogin;
 using mailhost::ReadOwnFile;
 
 std::string MessageId(const std::string& domain) {
