@@ -21,7 +21,7 @@
 #include "common/text.h"
 #include "common/users.h"
 #include "fuzz_support.h"
-#include "maildir/passwd_file.h"
+#include "mailhost/passwd_file.h"
 #include "mailhost/mail_message.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"

@@ -14,13 +14,13 @@
 #include "maildir/delivery.h"
 #include "maildir/disk.h"
 #include "maildir/mail_location.h"
-#include "maildir/passwd_file.h"
 #include "maildir/settings.h"
 #include "maildir/walk.h"
 #include "mailhost/delivery_command.h"
 #include "mailhost/files.h"
 #include "mailhost/ledger_file.h"
 #include "mailhost/mail_message.h"
+#include "mailhost/passwd_file.h"
 #include "platform/dos_names.h"
 
 namespace korvel::tools::maildir {
@@ -29,19 +29,14 @@ namespace {
 using mailhost::DeliverByCommand;
 using mailhost::DeliveryCommandFor;
 using mailhost::FileRule;
+using mailhost::FindRecipientIn;
 using mailhost::FindWithoutCase;
 using mailhost::LedgerFile;
 using mailhost::Mail;
+using mailhost::ParsePasswdFile;
 using mailhost::PostmasterAddress;
 using mailhost::PostmasterLogin;
 using mailhost::ReadOwnFile;
-
-std::string MessageId(const std::string& domain) {
-  struct timeval now;
-  gettimeofday(&now, nullptr);
-  return std::to_string(now.tv_sec) + "." + std::to_string(now.tv_usec) + "." +
-         std::to_string(getpid()) + ".korvel@" + domain;
-}
 
 class MaildirStore : public Store {
  public:
@@ -122,21 +117,7 @@ class MaildirStore : public Store {
 
   std::vector<bool> Deliver(const Message& message, const std::vector<User>& users,
                             Complaints& say) override {
-    Mail mail;
-    mail.from = {TextToUtf8(Trim(message.file.from)), PostmasterAddress(settings_)};
-    mail.urgent = message.file.urgent;
-    mail.subject = TextToUtf8(Trim(message.file.subject));
-    for (const MessageFile::Piece& piece : message.text) {
-      mail.text += piece.include ? UserTextToUtf8(piece.text) : TextToUtf8(piece.text);
-    }
-    if (!message.details.empty() && !mail.text.empty() && mail.text.back() != '\n') {
-      mail.text += '\n';
-    }
-    mail.text += message.details;
-    mail.attachment = message.file.attachment;
-    mail.attached = TextToUtf8(message.attached);
-    mail.date = std::time(nullptr);
-    mail.message_id = MessageId(settings_.domain);
+    Mail mail = mailhost::MailOf(message, PostmasterAddress(settings_), settings_.domain);
     std::set<std::string> chosen;
     std::vector<bool> delivered(users.size(), false);
     for (std::size_t i = 0; i < users.size(); ++i) {

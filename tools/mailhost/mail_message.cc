@@ -1,9 +1,14 @@
 #include "mailhost/mail_message.h"
 
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "common/mail_text.h"
+#include "common/text.h"
 #include "platform/cp437.h"
 
 namespace korvel::tools::mailhost {
@@ -194,6 +199,28 @@ std::string ComposeMail(const Mail& mail) {
          "\n" + "Content-Disposition: attachment;" + Parameter("filename", name) + "\n" +
          "Content-Transfer-Encoding: base64\n\n" + Base64Lines(mail.attached) + "\n--" + boundary +
          "--\n";
+}
+
+Mail MailOf(const Message& message, const std::string& postmaster, const std::string& domain) {
+  Mail mail;
+  mail.from = {TextToUtf8(Trim(message.file.from)), postmaster};
+  mail.urgent = message.file.urgent;
+  mail.subject = TextToUtf8(Trim(message.file.subject));
+  for (const MessageFile::Piece& piece : message.text) {
+    mail.text += piece.include ? UserTextToUtf8(piece.text) : TextToUtf8(piece.text);
+  }
+  if (!message.details.empty() && !mail.text.empty() && mail.text.back() != '\n') {
+    mail.text += '\n';
+  }
+  mail.text += message.details;
+  mail.attachment = message.file.attachment;
+  mail.attached = TextToUtf8(message.attached);
+  mail.date = std::time(nullptr);
+  struct timeval now;
+  gettimeofday(&now, nullptr);
+  mail.message_id = std::to_string(now.tv_sec) + "." + std::to_string(now.tv_usec) + "." +
+                    std::to_string(getpid()) + ".korvel@" + domain;
+  return mail;
 }
 
 }  // namespace korvel::tools::mailhost

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/store.h"
+
 namespace korvel::tools::mailhost {
 
 struct MailAddress {
@@ -28,6 +30,12 @@ struct Mail {
   std::string message_id;                            // without its angle brackets
   std::string mailer = "KORVEL IMPORT for Maildir";  // the X-Mailer header
 };
+
+// korvel's message as it goes to a mail host's users: from the sender's
+// name at `postmaster` (an address), korvel's text in UTF-8 with the user
+// texts in their own encoding and the store's details after them, dated
+// now, with a Message-ID of `domain`; the recipient is the caller's.
+Mail MailOf(const Message& message, const std::string& postmaster, const std::string& domain);
 
 // The message as a mail store keeps it: header and body, lines ended by
 // LF.

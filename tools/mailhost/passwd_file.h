@@ -1,5 +1,5 @@
-#ifndef KORVEL_TOOLS_MAILDIR_PASSWD_FILE_H_
-#define KORVEL_TOOLS_MAILDIR_PASSWD_FILE_H_
+#ifndef KORVEL_TOOLS_MAILHOST_PASSWD_FILE_H_
+#define KORVEL_TOOLS_MAILHOST_PASSWD_FILE_H_
 
 // The mail host's user directory, a passwd-file as Dovecot reads it:
 // "login:password:uid:gid:gecos:home:..." lines, the full name the gecos
@@ -11,7 +11,7 @@
 
 #include "common/users.h"
 
-namespace korvel::tools::maildir {
+namespace korvel::tools::mailhost {
 
 // The users of `domain` (compared without regard to case; a login without
 // a domain belongs to every domain) in the order of the file, their full
@@ -33,6 +33,6 @@ std::vector<User> ParsePasswdFile(std::string_view text, std::string_view domain
 Found FindRecipientIn(std::string_view directory, std::string_view domain, std::string_view name,
                       const std::string& postmaster, User& user);
 
-}  // namespace korvel::tools::maildir
+}  // namespace korvel::tools::mailhost
 
-#endif  // KORVEL_TOOLS_MAILDIR_PASSWD_FILE_H_
+#endif  // KORVEL_TOOLS_MAILHOST_PASSWD_FILE_H_

@@ -1,8 +1,8 @@
-#include "maildir/passwd_file.h"
+#include "mailhost/passwd_file.h"
 
 #include <gtest/gtest.h>
 
-namespace korvel::tools::maildir {
+namespace korvel::tools::mailhost {
 namespace {
 
 User Named(const std::string& login, const std::string& full_name) {
@@ -163,4 +163,4 @@ TEST(PasswdFile, TheLookupOverTheTextAnswersAsOverEveryUser) {
 }
 
 }  // namespace
-}  // namespace korvel::tools::maildir
+}  // namespace korvel::tools::mailhost

@@ -1,4 +1,4 @@
-#include "maildir/passwd_file.h"
+#include "mailhost/passwd_file.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -8,7 +8,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 
-namespace korvel::tools::maildir {
+namespace korvel::tools::mailhost {
 
 std::vector<User> ParsePasswdFile(std::string_view text, std::string_view domain,
                                   std::vector<std::string>& problems) {
@@ -28,8 +28,8 @@ std::vector<User> ParsePasswdFile(std::string_view text, std::string_view domain
     if (user.name.empty()) return trouble("no login");
     if (at != std::string::npos && !SameDosName(user.login.substr(at + 1), domain)) return;
     if (std::string why = LoginProblem(user.login, user.name); !why.empty()) return trouble(why);
-    if ((!fields[2].empty() && !mailhost::IdNumber(fields[2], user.uid)) ||
-        (!fields[3].empty() && !mailhost::IdNumber(fields[3], user.gid))) {
+    if ((!fields[2].empty() && !IdNumber(fields[2], user.uid)) ||
+        (!fields[3].empty() && !IdNumber(fields[3], user.gid))) {
       return trouble("the uid or gid of " + user.login + " is no number");
     }
     if (!logins.insert(DosUpper(user.name)).second) {
@@ -144,4 +144,4 @@ Found FindRecipientIn(std::string_view directory, std::string_view domain, std::
   return found;
 }
 
-}  // namespace korvel::tools::maildir
+}  // namespace korvel::tools::mailhost
