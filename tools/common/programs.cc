@@ -25,6 +25,7 @@ int Chkstat(Store& store, const Call& call, Complaints& say) {
   }
   const Request& request = *call.request;
   const std::vector<User>& users = store.Users(say);
+  if (!store.Ready(request, say)) return say.Status(false);
   std::optional<SizeListing> sizes;
   std::optional<AgeListing> ages;
   if (request.sizes) {

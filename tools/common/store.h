@@ -52,6 +52,11 @@ class Store {
   // listed name. Users that could not be read are left out, each said.
   virtual const std::vector<User>& Users(Complaints& say) = 0;
 
+  // Called once before a listing is begun: false, with the problem said,
+  // when the store cannot answer the request at all (its server cannot be
+  // reached), so that no listing is written rather than one of zeros.
+  virtual bool Ready(const Request& /*request*/, Complaints& /*say*/) { return true; }
+
   // The figures of `user`'s mailbox (one of those Users gave, in their
   // order) for `request`. False when they cannot be had whole: the mailbox
   // is then left out of the listing.

@@ -1,0 +1,345 @@
+"""The doveadm programs on real Dovecots of their own, on loopback ports in
+a scratch directory: one with mdbox storage, one with Maildir, both with
+a passwd-file userdb. Mail goes in over IMAP with dates in the past;
+korvel /ALL /M /T runs through its bundled interpreter with these
+programs first on the PATH; every figure is checked against IMAP STATUS
+and SEARCH, and every delivery read back over IMAP."""
+
+import email
+import email.policy
+import grp
+import imaplib
+import os
+import pwd
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "maildir"))
+from maildir_support import (BUILD, DAY, PASSWORD, Scratch, postkeep,  # noqa: E402
+                             work_directory)
+
+DOVECOT = shutil.which("dovecot") or "/usr/sbin/dovecot"
+DOVEADM = shutil.which("doveadm") or "/usr/bin/doveadm"
+PROGRAMS = os.path.join(BUILD, "doveadm")
+DOMAIN = "example.org"
+IMAP_PASSWORD = "imap-secret"
+LIMIT_KB = 2000
+
+# login, full name (a userdb field: no blanks there, so the names that
+# have them come from the passwd-file's gecos in the other server).
+USERS = [
+    ("postmaster", "Postmaster"),
+    ("tam", "Tam Oakhurst"),
+    ("ines", "Ines Oakhurst"),
+    ("alexandra", "Alexandra Featherstonehaugh-Smythe"),
+    ("sam", "Sam Weller"),
+    ("bob", ""),
+    ("zoe", "Zoe Quiet"),
+    ("never", "Never Logged In"),
+]
+# What each user's folders hold: (folder, days old, size).
+PLAN = {
+    "alexandra": [("INBOX", 0, 1_100_000), ("INBOX", 1, 1_000_000), ("Sent", 1, 2000)],
+    "sam": [("Sent", 30, 3000), ("Sent", 45, 3000), ("Sent", 2, 3000), ("INBOX", 0, 5000)],
+    "bob": [("Trash", 20, 1500), ("Trash", 1, 1500), ("INBOX", 40, 1500)],
+    "zoe": [("INBOX", 50, 4000), ("Sent", 5, 1000), ("Trash", 3, 1000)],
+    "tam": [("INBOX", 0, 1000)],
+    "ines": [("INBOX", 0, 1000)],
+    "postmaster": [],
+}
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Dovecot:
+    """A private Dovecot serving `mail_location` for USERS, listening on
+    127.0.0.1 only, with its own doveadm configuration file."""
+
+    def __init__(self, directory, mail_location):
+        self.directory = directory
+        self.port = free_port()
+        self.root = os.geteuid() == 0
+        os.makedirs(os.path.join(directory, "log"))
+        lines = []
+        for number, (login, name) in enumerate(USERS):
+            home = os.path.join(directory, "home", login)
+            os.makedirs(home)
+            field = "userdb_korvel_name=%s" % name.split(" ")[0] if name else ""
+            if self.root:
+                uid = 5000 + number
+                os.chown(home, uid, uid)
+                lines.append("%s:{PLAIN}%s:%d:%d:%s:%s::%s" % (login, IMAP_PASSWORD, uid, uid, name,
+                                                              home, field))
+            else:
+                lines.append("%s:{PLAIN}%s:::%s:%s::%s" % (login, IMAP_PASSWORD, name, home,
+                                                         field))
+        self.users_file = os.path.join(directory, "users")
+        with open(self.users_file, "w") as file:
+            file.write("\n".join(lines) + "\n")
+        config = [
+            "protocols = imap", "listen = 127.0.0.1", "ssl = no",
+            "base_dir = %s/run" % directory, "state_dir = %s/state" % directory,
+            "log_path = %s/log/dovecot.log" % directory,
+            "mail_location = " + mail_location,
+            "passdb {", "  driver = passwd-file",
+            "  args = scheme=PLAIN username_format=%%u %s" % self.users_file, "}",
+            "userdb {", "  driver = passwd-file",
+            "  args = username_format=%%u %s" % self.users_file, "}",
+            "service imap-login {", "  chroot =",
+            "  inet_listener imap {", "    address = 127.0.0.1", "    port = %d" % self.port, "  }",
+            "  inet_listener imaps {", "    port = 0", "  }", "}",
+        ]
+        if self.root:
+            config.append("first_valid_uid = 1000")
+        else:
+            user = pwd.getpwuid(os.geteuid()).pw_name
+            group = grp.getgrgid(os.getegid()).gr_name
+            config += ["default_internal_user = " + user, "default_internal_group = " + group,
+                       "default_login_user = " + user, "service anvil {", "  chroot =", "}"]
+        self.config = os.path.join(directory, "dovecot.conf")
+        with open(self.config, "w") as file:
+            file.write("\n".join(config) + "\n")
+        self.process = subprocess.Popen([DOVECOT, "-F", "-c", self.config],
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        deadline = time.time() + 20
+        while True:
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=1) as probe:
+                    if b"OK" in probe.recv(200):
+                        return
+            except OSError:
+                pass
+            if self.process.poll() is not None or time.time() > deadline:
+                output = self.process.stdout.read().decode(errors="replace")
+                self.stop()
+                raise RuntimeError("Dovecot did not start: " + output)
+            time.sleep(0.02)
+
+    def login(self, login):
+        session = imaplib.IMAP4("127.0.0.1", self.port)
+        session.login(login, IMAP_PASSWORD)
+        return session
+
+    def fill(self):
+        for login, messages in PLAN.items():
+            session = self.login(login)
+            for folder in ("Sent", "Trash"):
+                session.create(folder)
+            for number, (folder, days_old, size) in enumerate(messages):
+                body = "x" * max(0, size - 200)
+                text = ("From: friend@example.net\r\nTo: %s@%s\r\nSubject: mail %d\r\n\r\n%s\r\n"
+                        % (login, DOMAIN, number,
+                           "\r\n".join(body[i:i + 76] for i in range(0, len(body), 76))))
+                status, _ = session.append(folder, "(\\Seen)",
+                                           imaplib.Time2Internaldate(time.time() - days_old * DAY),
+                                           text.encode())
+                assert status == "OK"
+            session.logout()
+
+    def counts(self, login, folder, criteria="ALL"):
+        """Messages of the folder (matching `criteria`) as IMAP tells."""
+        session = self.login(login)
+        try:
+            status, data = session.select('"%s"' % folder, readonly=True)
+            if status != "OK":
+                return 0
+            status, data = session.search(None, criteria)
+            return len(data[0].split())
+        finally:
+            session.logout()
+
+    def inbox(self, login):
+        session = self.login(login)
+        try:
+            status, data = session.select("INBOX", readonly=True)
+            if not int(data[0]):
+                return []
+            status, data = session.fetch("1:*", "(BODY.PEEK[])")
+            return [email.message_from_bytes(item[1], policy=email.policy.default)
+                    for item in data if isinstance(item, tuple)]
+        finally:
+            session.logout()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process.stdout.close()
+
+
+class Store:
+    """korvel-doveadm.conf and the secret in `root`, for `server`."""
+
+    def __init__(self, root, server, settings=""):
+        self.root = root
+        os.makedirs(root, exist_ok=True)
+        with open(os.path.join(root, "korvel-doveadm.conf"), "w") as file:
+            file.write("domain = %s\ndoveadm = %s -c %s\n%s" % (DOMAIN, DOVEADM, server.config,
+                                                                settings))
+        subprocess.run([os.path.join(BUILD, "maildir", "korvel-maildir-secret"),
+                        os.path.join(root, "korvel-doveadm.secret")],
+                       input=PASSWORD.upper() + "\n", text=True, check=True)
+
+    def run(self, name, *arguments, cwd=None):
+        command = [os.path.join(PROGRAMS, name + ".EXE"), DOMAIN.upper(), PASSWORD.upper(),
+                   self.root.upper()]
+        return subprocess.run(command + list(arguments), cwd=cwd or self.root, capture_output=True,
+                              timeout=120)
+
+
+def rows(listing):
+    """A listing's rows between its rule and its Subtotal: name, numbers."""
+    lines = listing.decode("cp437").split("\r\n")
+    start = next(i for i, line in enumerate(lines) if line.startswith("-----")) + 1
+    result = {}
+    for line in lines[start:]:
+        if not line.strip():
+            continue
+        if line.startswith("Subtotal"):
+            break
+        result[line[:20].strip()] = [int(word) for word in line[20:].split()]
+    return result
+
+
+def run_korvel(work, *options):
+    env = {"PATH": PROGRAMS + ":/usr/bin:/bin", "HOME": work, "KORVEL_STATUS": "1"}
+    return subprocess.run([os.path.join(BUILD, "korvel")] + list(options), cwd=work, env=env,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
+
+
+class OnEachStorage:
+    """The same checks on a server of each storage (the subclasses)."""
+
+    STORAGE = None
+    SETTINGS = "name = korvel_name\n"
+
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.exists(DOVECOT) or not os.path.exists(DOVEADM):
+            if os.environ.get("KORVEL_REQUIRE_DOVECOT"):
+                raise RuntimeError("dovecot and doveadm are not installed")
+            raise unittest.SkipTest("dovecot-imapd is not installed")
+        cls.scratch_context = Scratch()
+        cls.scratch = cls.scratch_context.__enter__()
+        cls.server = Dovecot(os.path.join(cls.scratch, "dovecot"), cls.STORAGE)
+        cls.server.fill()
+        cls.store = Store(os.path.join(cls.scratch, "store"), cls.server, cls.SETTINGS)
+
+    @classmethod
+    def tearDownClass(cls):
+        if hasattr(cls, "server"):
+            cls.server.stop()
+        if hasattr(cls, "scratch_context"):
+            cls.scratch_context.__exit__(None, None, None)
+
+    def listed(self, login):
+        name = dict(USERS)[login]
+        return self.NAMES.get(login, login) if name else login
+
+    def test_the_listings_agree_with_imap(self):
+        sizes = self.store.run("CHKSTAT", "MESSAGES/ALL")
+        self.assertEqual(sizes.returncode, 0, sizes.stderr)
+        self.assertEqual(sizes.stderr, b"")
+        listed = rows(sizes.stdout)
+        self.assertEqual(len(listed), len(USERS), listed)
+        for login, _ in USERS:
+            total = sum(self.server.counts(login, folder) for folder in ("INBOX", "Sent", "Trash"))
+            self.assertEqual(listed[self.listed(login)[:20]][0], total, login)
+        self.assertEqual(listed[self.listed("never")[:20]], [0, 0, 0, 0], "never logged in: nothing")
+        before = time.strftime("%d-%b-%Y", time.localtime(time.time() - 10 * DAY))
+        for request, folder in (("MESSAGES/MSGLOG/DAYS/10", "Sent"),
+                                ("MESSAGES/TRASHFOLD/DAYS/ 10", "Trash")):
+            result = self.store.run("CHKSTAT", *request.split(" "))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            aged = rows(result.stdout)
+            for login, _ in USERS:
+                total, kept, _, old = aged[self.listed(login)[:20]]
+                self.assertEqual(total, self.server.counts(login, folder), (login, folder))
+                self.assertEqual(old, self.server.counts(login, folder, "BEFORE " + before),
+                                 (login, folder))
+                self.assertEqual(kept, total - old)
+
+    def test_the_directory_lists_every_user_of_the_domain(self):
+        result = self.store.run("EXPORT", "@NAMES.TMP", "DIRECTORY/LL/LR")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(self.store.root, "NAMES.TMP"), "rb") as file:
+            directory = file.read().decode("cp437")
+        for login, _ in USERS:
+            self.assertIn("Name: %s\r\nAddr: %s@%s\r\n" % (self.listed(login), login, DOMAIN),
+                          directory)
+
+    def test_a_run_warns_exactly_the_users_it_should(self):
+        work = work_directory(os.path.join(self.scratch, "run"),
+                              postkeep(DOMAIN, self.store.root, limit=LIMIT_KB,
+                                       admins=(self.listed("tam"), "ines", "", "")))
+        before = {login: len(self.server.inbox(login)) for login, _ in USERS if login != "never"}
+        result = run_korvel(work, "/ALL", "/M", "/T")
+        console = result.stdout.decode("cp437")
+        self.assertEqual(result.returncode, 0, console + result.stderr.decode())
+        self.assertNotIn("Not done as asked", console)
+        got = {}
+        for login in before:
+            messages = self.server.inbox(login)[before[login]:]
+            got[login] = sorted(str(message["Subject"]) for message in messages)
+        self.assertEqual(len(got["alexandra"]), 1)
+        self.assertRegex(got["alexandra"][0], r"^Your mailbox size is 2\d\d\d KBytes\.")
+        self.assertEqual(got["sam"], ["2 msgs in your Message Log Folder older than 10 days."])
+        self.assertEqual(got["bob"], ["1  old messages in your Trash Folder, 10 days is the limit."])
+        for quiet in ("zoe", "postmaster"):
+            self.assertEqual(got[quiet], [], quiet)
+        for admin in ("tam", "ines"):
+            self.assertEqual(got[admin], [
+                "1 user(s) are over limit of 2000 KBytes.",
+                "1 user(s) have messages over 10 days in their Msg Log Folder.",
+                "1 user(s) have messages over 10 days in their Trash Folder."], admin)
+
+    def test_a_doveadm_that_cannot_answer_makes_no_listing(self):
+        root = os.path.join(self.scratch, "broken")
+        os.makedirs(root, exist_ok=True)
+        Store(root, self.server)
+        with open(os.path.join(root, "korvel-doveadm.conf"), "w") as file:
+            file.write("domain = %s\ndoveadm = %s -c %s/nowhere.conf\n" % (DOMAIN, DOVEADM, root))
+        broken = Store.__new__(Store)
+        broken.root = root
+        for request in ("MESSAGES/ALL", "MESSAGES/MSGLOG/DAYS/10"):
+            result = broken.run("CHKSTAT", request)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stdout, b"", "no listing, not one of zeros")
+            self.assertIn(b"CHKSTAT: the users cannot be had:", result.stderr)
+
+
+class OnMdbox(OnEachStorage, unittest.TestCase):
+    STORAGE = "mdbox:~/mdbox"
+    # Full names from the userdb field: one word each.
+    NAMES = {login: name.split(" ")[0] for login, name in USERS if name}
+
+
+class OnMaildir(OnEachStorage, unittest.TestCase):
+    STORAGE = "maildir:~/Maildir"
+    SETTINGS = None  # the passwd-file's gecos, set in setUpClass
+    NAMES = {login: name for login, name in USERS if name}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.SETTINGS = ""
+        super().setUpClass()
+        with open(os.path.join(cls.store.root, "korvel-doveadm.conf"), "a") as file:
+            file.write("passwd = %s\n" % cls.server.users_file)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,71 @@
+#ifndef KORVEL_TOOLS_DOVEADM_DOVEADM_H_
+#define KORVEL_TOOLS_DOVEADM_DOVEADM_H_
+
+// The questions the doveadm store asks of Dovecot's doveadm, and how they
+// reach it. Each answer is streamed row by row, never held; each question
+// is false, with the problem, when doveadm cannot be reached or answers
+// with an error, so that a failure is never taken for an empty store.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::tools::doveadm {
+
+// One folder of one user, as mailbox status tells it.
+struct MailboxRow {
+  std::string_view login, mailbox;
+  long long messages = 0, vsize = 0;
+};
+
+// One message, as fetch tells it: its folder, its size as IMAP gives it
+// and its date (seconds since 1970).
+struct MessageRow {
+  std::string_view login, mailbox;
+  long long vsize = 0, date = 0;
+};
+
+class Doveadm {
+ public:
+  virtual ~Doveadm() = default;
+
+  // Every login of the userdb, in its order (`doveadm user '*'`).
+  virtual bool Users(const std::function<void(std::string_view)>& login, std::string& problem) = 0;
+
+  // The userdb field `field` of each of `logins`, in their order; "" for
+  // a user without it.
+  virtual bool UserField(
+      const std::vector<std::string>& logins, const std::string& field,
+      const std::function<void(std::string_view login, std::string_view value)>& value,
+      std::string& problem) = 0;
+
+  // The messages and virtual size of the folders `mailboxes` (names, or
+  // "*" for all) of every user, or of `login` alone when it is not "".
+  virtual bool Status(const std::string& login, const std::vector<std::string>& mailboxes,
+                      const std::function<void(const MailboxRow&)>& row, std::string& problem) = 0;
+
+  // The messages of the folders `mailboxes` of every user (or of `login`)
+  // older than `days`, by the date they arrived or (`saved`) were saved.
+  virtual bool Old(const std::string& login, const std::vector<std::string>& mailboxes,
+                   long long days, bool saved, const std::function<void(const MessageRow&)>& row,
+                   std::string& problem) = 0;
+
+  // Saves `message` into `login`'s INBOX (`doveadm save`, quota kept):
+  // 0, or doveadm's exit status (67 no such user, 68 no such mailbox, 73
+  // over quota, 75 a temporary failure) with the problem; -1 when doveadm
+  // could not be asked.
+  virtual int Save(const std::string& login, const std::string& message, std::string& problem) = 0;
+};
+
+// doveadm run as a command (`words`, the setting), each call one process
+// that may take at most `seconds`.
+std::unique_ptr<Doveadm> DoveadmCommand(std::vector<std::string> words, int seconds);
+
+// Words for doveadm's exit statuses, "" for one it does not name.
+std::string_view ExitWords(int status);
+
+}  // namespace korvel::tools::doveadm
+
+#endif  // KORVEL_TOOLS_DOVEADM_DOVEADM_H_

@@ -1,0 +1,354 @@
+#include "doveadm/doveadm_store.h"
+
+#include <ctime>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+#include "common/mail_text.h"
+#include "common/secret.h"
+#include "common/text.h"
+#include "doveadm/doveadm.h"
+#include "doveadm/settings.h"
+#include "mailhost/delivery_command.h"
+#include "mailhost/files.h"
+#include "mailhost/ledger_file.h"
+#include "mailhost/mail_message.h"
+#include "mailhost/passwd_file.h"
+#include "platform/cp437.h"
+#include "platform/dos_names.h"
+
+namespace korvel::tools::doveadm {
+namespace {
+
+using mailhost::FileRule;
+using mailhost::ReadOwnFile;
+
+std::string FromRoot(const std::string& root, const std::string& path) {
+  return !path.empty() && path[0] == '/' ? path : root + "/" + path;
+}
+
+class DoveadmStore : public Store {
+ public:
+  const std::string& PostOffice() const override { return settings_.domain; }
+
+  const std::vector<User>& Users(Complaints& say) override {
+    if (users_) return *users_;
+    users_.emplace();
+    std::string problem;
+    std::set<std::string> seen;
+    std::vector<std::string> problems;
+    bool answered = doveadm_->Users(
+        [&](std::string_view login) {
+          User user;
+          user.login = login;
+          std::size_t at = user.login.find('@');
+          user.name = user.login.substr(0, at);
+          if (at != std::string::npos &&
+              !SameDosName(user.login.substr(at + 1), settings_.domain)) {
+            return;  // another domain's
+          }
+          if (std::string why = LoginProblem(user.login, user.name); !why.empty()) {
+            problems.push_back(why);
+            return;
+          }
+          if (!seen.insert(DosUpper(user.name)).second) {
+            problems.push_back(user.login + " is given twice; left out");
+            return;
+          }
+          users_->push_back(std::move(user));
+        },
+        problem);
+    if (!answered) {
+      say.Problem("the users cannot be had: " + problem);
+      users_->clear();
+      unreachable_ = true;
+      return *users_;
+    }
+    if (!FullNames(say)) {
+      users_->clear();
+      unreachable_ = true;
+      return *users_;
+    }
+    AssignListedNames(*users_, &problems);
+    for (const std::string& line : problems) say.Problem("the userdb: " + line);
+    return *users_;
+  }
+
+  // Each mailbox's figures, asked once for every user: a few doveadm
+  // commands whatever the number of users.
+  bool Ready(const Request& request, Complaints& say) override {
+    if (unreachable_) return false;
+    std::string problem;
+    const std::vector<std::string> all = {"*"};
+    const std::vector<std::string>& names = request.sizes ? all : NamesOf(request.folder);
+    // The folder of a user that the age figures are of: the first of the
+    // names it holds.
+    std::unordered_map<std::string, std::size_t> chosen;
+    bool answered = doveadm_->Status(
+        "", names,
+        [&](const MailboxRow& row) {
+          any_mailbox_ = true;
+          Figures& figures = figures_[std::string(row.login)];
+          if (request.sizes) {
+            figures.messages = SaturatingSum(figures.messages, row.messages);
+            figures.bytes = SaturatingSum(figures.bytes, row.vsize);
+            return;
+          }
+          std::size_t rank = Rank(names, row.mailbox);
+          auto [at, fresh] = chosen.emplace(std::string(row.login), rank);
+          if (!fresh && at->second <= rank) return;
+          at->second = rank;
+          any_folder_ = true;
+          figures.messages = row.messages;
+          figures.bytes = row.vsize;
+        },
+        problem);
+    if (answered && !request.sizes) {
+      answered = doveadm_->Old(
+          "", names, request.days, settings_.by_saved_date,
+          [&](const MessageRow& row) {
+            auto at = chosen.find(std::string(row.login));
+            if (at == chosen.end() || Rank(names, row.mailbox) != at->second) {
+              return;
+            }
+            ++figures_[std::string(row.login)].old;
+          },
+          problem);
+    }
+    if (!answered) say.Problem("the mailboxes cannot be counted: " + problem);
+    return answered;
+  }
+
+  bool Count(const User& user, const Request&, Figures& figures, Complaints&) override {
+    auto found = figures_.find(user.login);
+    if (found != figures_.end()) figures = found->second;
+    return true;
+  }
+
+  void Counted(const Request& request, Complaints& say) override {
+    if (request.sizes || !any_mailbox_ || any_folder_) return;
+    const std::vector<std::string>& names = NamesOf(request.folder);
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    }
+    say.Problem("no mailbox holds a folder named " + list + "; set " +
+                (request.folder == Folder::kTrash ? "trash" : "sent") + " =");
+  }
+
+  std::string AddressOf(const User& user) const override {
+    return user.login.find('@') == std::string::npos ? user.name + "@" + settings_.domain
+                                                     : user.login;
+  }
+
+  Found Recipient(std::string_view name, User& user, Complaints& say) override {
+    const std::vector<User>& users = Users(say);
+    std::size_t index = 0;
+    Found found = FindRecipient(users, name, mailhost::PostmasterLogin(settings_), index);
+    if (found == Found::kOne) user = users[index];
+    return found;
+  }
+
+  std::vector<bool> Deliver(const Message& message, const std::vector<User>& users,
+                            Complaints& say) override {
+    mailhost::Mail mail =
+        mailhost::MailOf(message, mailhost::PostmasterAddress(settings_), settings_.domain);
+    mail.mailer = "KORVEL IMPORT for Dovecot";
+    std::set<std::string> chosen;
+    std::vector<bool> delivered(users.size(), false);
+    for (std::size_t i = 0; i < users.size(); ++i) {
+      const User& user = users[i];
+      // A mailbox holds a message once: a user named twice gets one copy.
+      if (!chosen.insert(DosUpper(user.name)).second) continue;
+      mail.to = {user.full_name, AddressOf(user)};
+      std::string composed = ComposeMail(mail), problem;
+      bool done;
+      if (settings_.deliver.empty()) {
+        int status = doveadm_->Save(user.login, composed, problem);
+        if (status > 0) {
+          if (std::string_view words = ExitWords(status); !words.empty()) {
+            problem += ": " + std::string(words);
+          }
+        }
+        done = status == 0;
+      } else {
+        done = mailhost::DeliverByCommand(
+            mailhost::DeliveryCommandFor(settings_.deliver, user, settings_.domain), composed,
+            settings_.timeout, problem);
+      }
+      if (done) {
+        delivered[i] = true;
+      } else {
+        say.Problem("not delivered to " + user.login + ": " + problem);
+      }
+    }
+    return delivered;
+  }
+
+  bool FoldersOf(const User& user, std::vector<FolderFigures>& folders, Complaints&) override {
+    if (!settings_.details) return false;
+    std::string problem;
+    std::vector<FolderFigures> found;
+    bool answered = doveadm_->Status(
+        user.login, {"*"},
+        [&](const MailboxRow& row) {
+          found.push_back({std::string(row.mailbox), row.messages, row.vsize});
+        },
+        problem);
+    if (!answered) return false;
+    // INBOX first, the rest by name, as a mail client lists them.
+    std::stable_sort(
+        found.begin(), found.end(), [](const FolderFigures& a, const FolderFigures& b) {
+          return (a.name == "INBOX") != (b.name == "INBOX") ? a.name == "INBOX" : a.name < b.name;
+        });
+    folders = std::move(found);
+    return true;
+  }
+
+  bool OldOf(const User& user, Folder folder, long long days, Figures& old, Complaints&) override {
+    if (!settings_.details) return false;
+    const std::vector<std::string>& names = NamesOf(folder);
+    std::string problem, mailbox;
+    std::size_t best = names.size();
+    bool answered = doveadm_->Status(
+        user.login, names,
+        [&](const MailboxRow& row) {
+          std::size_t rank = Rank(names, row.mailbox);
+          if (rank < best) best = rank, mailbox = row.mailbox;
+        },
+        problem);
+    if (!answered || mailbox.empty()) return false;
+    return doveadm_->Old(
+        user.login, {mailbox}, days, settings_.by_saved_date,
+        [&](const MessageRow& row) {
+          ++old.old;
+          old.old_bytes = SaturatingSum(old.old_bytes, row.vsize);
+          if (row.date > 0 && (old.oldest == 0 || row.date < old.oldest)) {
+            old.oldest = row.date;
+          }
+        },
+        problem);
+  }
+
+  long long RemindDays() const override { return settings_.remind; }
+
+  bool OpenLedger(std::string& text, Complaints& say) override {
+    std::string problem;
+    if (ledger_.Open(FromRoot(root_, settings_.ledger), settings_.timeout, text, problem)) {
+      return true;
+    }
+    say.Problem(problem);
+    return false;
+  }
+
+  bool CloseLedger(const std::string& text, Complaints& say) override {
+    std::string problem;
+    if (ledger_.Replace(text, problem)) return true;
+    say.Problem(problem);
+    return false;
+  }
+
+  static std::unique_ptr<Store> Open(const Call& call, Complaints& say) {
+    auto store = std::make_unique<DoveadmStore>();
+    std::string root = call.path;
+    for (char& c : root) {
+      if (c == '\\') c = '/';
+    }
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    store->root_ = mailhost::FindWithoutCase(root);
+    std::string text, problem;
+    std::string conf = store->root_ + "/" + std::string(kStoreSettingsFile);
+    if (!ReadOwnFile(conf, FileRule::kSetting, text, problem)) {
+      say.Problem("no doveadm store at " + call.path + " (" + problem + ")");
+      return nullptr;
+    }
+    StoreSettings& settings = store->settings_;
+    if (!ParseStoreSettings(text, settings, problem)) {
+      say.Problem(conf + ": " + problem);
+      return nullptr;
+    }
+    std::string secret;
+    if (!ReadOwnFile(FromRoot(store->root_, settings.secret), FileRule::kSecret, secret, problem)) {
+      say.Problem(problem);
+      return nullptr;
+    }
+    // The same answer for a wrong domain as for a wrong password.
+    if (!SameDosName(settings.domain, call.post_office) ||
+        !SecretMatches(secret.substr(0, secret.find('\n')), call.password)) {
+      say.Problem("invalid post office name or password");
+      return nullptr;
+    }
+    store->doveadm_ = DoveadmCommand(settings.doveadm, settings.timeout);
+    return store;
+  }
+
+ private:
+  const std::vector<std::string>& NamesOf(Folder folder) const {
+    return folder == Folder::kTrash ? settings_.trash : settings_.sent;
+  }
+
+  // Where `mailbox` stands among `names` (as Dovecot compares folder
+  // names: INBOX without regard to case, the rest exactly); names.size()
+  // for none.
+  static std::size_t Rank(const std::vector<std::string>& names, std::string_view mailbox) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == mailbox ||
+          (SameDosName(names[i], "INBOX") && SameDosName(mailbox, "INBOX"))) {
+        return i;
+      }
+    }
+    return names.size();
+  }
+
+  // The users' full names, from the userdb field or the passwd-file the
+  // settings name; none where they name neither.
+  bool FullNames(Complaints& say) {
+    std::string problem;
+    if (!settings_.name_field.empty()) {
+      std::vector<std::string> logins;
+      for (const User& user : *users_) logins.push_back(user.login);
+      std::size_t next = 0;
+      bool answered = doveadm_->UserField(
+          logins, settings_.name_field,
+          [&](std::string_view, std::string_view value) {
+            std::string name(Trim(value));
+            (*users_)[next++].full_name = IsUtf8(name) ? name : "";
+          },
+          problem);
+      if (!answered) say.Problem("the users' names cannot be had: " + problem);
+      return answered;
+    }
+    if (settings_.passwd.empty()) return true;
+    std::string text, path = FromRoot(root_, settings_.passwd);
+    if (!ReadOwnFile(path, FileRule::kSetting, text, problem)) {
+      say.Problem("the users' names cannot be read: " + problem);
+      return false;
+    }
+    std::vector<std::string> ignored;
+    std::unordered_map<std::string, std::string> names;
+    for (User& entry : mailhost::ParsePasswdFile(text, settings_.domain, ignored)) {
+      names.emplace(DosUpper(entry.login), std::move(entry.full_name));
+    }
+    for (User& user : *users_) {
+      auto found = names.find(DosUpper(user.login));
+      if (found != names.end()) user.full_name = found->second;
+    }
+    return true;
+  }
+
+  std::string root_;
+  StoreSettings settings_;
+  std::unique_ptr<Doveadm> doveadm_;
+  std::optional<std::vector<User>> users_;
+  bool unreachable_ = false;
+  std::unordered_map<std::string, Figures> figures_;  // by login
+  bool any_mailbox_ = false, any_folder_ = false;
+  mailhost::LedgerFile ledger_;
+};
+
+}  // namespace
+
+const StoreKind kDoveadmStore = {Channel::kStandardError, false, &DoveadmStore::Open};
+
+}  // namespace korvel::tools::doveadm

@@ -1,0 +1,26 @@
+#include "doveadm/settings.h"
+
+#include "mailhost/delivery_command.h"
+#include "platform/dos_names.h"
+
+namespace korvel::tools::doveadm {
+
+bool ParseStoreSettings(std::string_view text, StoreSettings& settings, std::string& error) {
+  auto own = [&](const std::string& key, const std::string& value) {
+    if (key == "DOVEADM" && !mailhost::ParseDeliveryCommand(value).empty()) {
+      settings.doveadm = mailhost::ParseDeliveryCommand(value);
+    } else if (key == "NAME") {
+      settings.name_field = value;
+    } else if (key == "PASSWD") {
+      settings.passwd = value;
+    } else if (key == "AGE" && (SameDosName(value, "date") || SameDosName(value, "saved"))) {
+      settings.by_saved_date = SameDosName(value, "saved");
+    } else {
+      return false;
+    }
+    return true;
+  };
+  return mailhost::ParseHostSettings(text, settings, own, error);
+}
+
+}  // namespace korvel::tools::doveadm
