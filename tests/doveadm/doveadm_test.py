@@ -17,6 +17,7 @@ import socket
 import subprocess
 import sys
 import time
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -65,16 +66,29 @@ class Dovecot:
     """A private Dovecot serving `mail_location` for USERS, listening on
     127.0.0.1 only, with its own doveadm configuration file."""
 
-    def __init__(self, directory, mail_location):
+    def __init__(self, directory, mail_location, address="127.0.0.1", users=None, extra=(),
+                 proxy_to=None):
+        """`users`: the logins served (all of USERS by default); `proxy_to`:
+        for a proxy, each login's backend (a Dovecot), which it serves no
+        mail of its own."""
         self.directory = directory
+        self.address = address
         self.port = free_port()
         self.root = os.geteuid() == 0
         os.makedirs(os.path.join(directory, "log"))
         lines = []
         for number, (login, name) in enumerate(USERS):
+            if users is not None and login not in users:
+                continue
+            field = "userdb_korvel_name=%s" % name.split(" ")[0] if name else ""
+            if proxy_to is not None:
+                backend = proxy_to[login]
+                # No port: doveadm then reaches the backend on doveadm_port.
+                lines.append("%s:{PLAIN}%s::::::proxy=y host=%s %s"
+                             % (login, IMAP_PASSWORD, backend.address, field))
+                continue
             home = os.path.join(directory, "home", login)
             os.makedirs(home)
-            field = "userdb_korvel_name=%s" % name.split(" ")[0] if name else ""
             if self.root:
                 uid = 5000 + number
                 os.chown(home, uid, uid)
@@ -87,7 +101,9 @@ class Dovecot:
         with open(self.users_file, "w") as file:
             file.write("\n".join(lines) + "\n")
         config = [
-            "protocols = imap", "listen = 127.0.0.1", "ssl = no",
+            "protocols = imap", "listen = " + address, "ssl = no",
+            # Loopback addresses but 127.0.0.1 are no secure connection to it.
+            "disable_plaintext_auth = no",
             "base_dir = %s/run" % directory, "state_dir = %s/state" % directory,
             "log_path = %s/log/dovecot.log" % directory,
             "mail_location = " + mail_location,
@@ -96,9 +112,9 @@ class Dovecot:
             "userdb {", "  driver = passwd-file",
             "  args = username_format=%%u %s" % self.users_file, "}",
             "service imap-login {", "  chroot =",
-            "  inet_listener imap {", "    address = 127.0.0.1", "    port = %d" % self.port, "  }",
+            "  inet_listener imap {", "    address = " + address, "    port = %d" % self.port, "  }",
             "  inet_listener imaps {", "    port = 0", "  }", "}",
-        ]
+        ] + list(extra)
         if self.root:
             config.append("first_valid_uid = 1000")
         else:
@@ -114,7 +130,7 @@ class Dovecot:
         deadline = time.time() + 20
         while True:
             try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=1) as probe:
+                with socket.create_connection((address, self.port), timeout=1) as probe:
                     if b"OK" in probe.recv(200):
                         return
             except OSError:
@@ -126,12 +142,14 @@ class Dovecot:
             time.sleep(0.02)
 
     def login(self, login):
-        session = imaplib.IMAP4("127.0.0.1", self.port)
+        session = imaplib.IMAP4(self.address, self.port)
         session.login(login, IMAP_PASSWORD)
         return session
 
-    def fill(self):
+    def fill(self, logins=None):
         for login, messages in PLAN.items():
+            if logins is not None and login not in logins:
+                continue
             session = self.login(login)
             for folder in ("Sent", "Trash"):
                 session.create(folder)
@@ -309,12 +327,7 @@ class OnEachStorage:
 
     def test_a_doveadm_that_cannot_answer_makes_no_listing(self):
         root = os.path.join(self.scratch, "broken")
-        os.makedirs(root, exist_ok=True)
-        Store(root, self.server)
-        with open(os.path.join(root, "korvel-doveadm.conf"), "w") as file:
-            file.write("domain = %s\ndoveadm = %s -c %s/nowhere.conf\n" % (DOMAIN, DOVEADM, root))
-        broken = Store.__new__(Store)
-        broken.root = root
+        broken = Store(root, types.SimpleNamespace(config=os.path.join(root, "nowhere.conf")))
         for request in ("MESSAGES/ALL", "MESSAGES/MSGLOG/DAYS/10"):
             result = broken.run("CHKSTAT", request)
             self.assertEqual(result.returncode, 1)
@@ -339,6 +352,77 @@ class OnMaildir(OnEachStorage, unittest.TestCase):
         super().setUpClass()
         with open(os.path.join(cls.store.root, "korvel-doveadm.conf"), "a") as file:
             file.write("passwd = %s\n" % cls.server.users_file)
+
+
+class OnCluster(OnEachStorage, unittest.TestCase):
+    """Two backends, one Maildir and one mdbox, each listening for doveadm,
+    and a proxy in front whose passdb sends each user to its backend: the
+    programs ask the proxy alone, and doveadm reaches each user's backend."""
+
+    NAMES = {login: name.split(" ")[0] for login, name in USERS if name}
+    FIRST = {"postmaster", "tam", "alexandra", "bob"}  # on the Maildir backend
+
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.exists(DOVECOT) or not os.path.exists(DOVEADM):
+            if os.environ.get("KORVEL_REQUIRE_DOVECOT"):
+                raise RuntimeError("dovecot and doveadm are not installed")
+            raise unittest.SkipTest("dovecot-imapd is not installed")
+        cls.scratch_context = Scratch()
+        cls.scratch = cls.scratch_context.__enter__()
+        doveadm_port = free_port()
+        secret = ["doveadm_password = cluster-secret"]
+
+        def backend(name, address, storage, logins):
+            listener = ["service doveadm {", "  inet_listener {",
+                        "    address = " + address, "    port = %d" % doveadm_port, "  }", "}"]
+            return Dovecot(os.path.join(cls.scratch, name), storage, address=address,
+                           users=logins, extra=secret + listener)
+
+        others = {login for login, _ in USERS} - cls.FIRST
+        cls.backends = []
+        try:
+            cls.start(backend, others, secret, doveadm_port)
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def start(cls, backend, others, secret, doveadm_port):
+        cls.backends.append(backend("maildir", "127.0.0.2", "maildir:~/Maildir", cls.FIRST))
+        cls.backends.append(backend("mdbox", "127.0.0.3", "mdbox:~/mdbox", others))
+        home_of = {login: cls.backends[0] if login in cls.FIRST else cls.backends[1]
+                   for login, _ in USERS}
+        cls.proxy = Dovecot(os.path.join(cls.scratch, "proxy"), "maildir:~/Maildir",
+                            extra=secret + ["doveadm_port = %d" % doveadm_port],
+                            proxy_to=home_of)
+        for server in cls.backends:
+            server.fill({login for login, home in home_of.items() if home is server})
+        # IMAP is read from each user's own backend; the programs ask the
+        # proxy alone.
+        cls.server = Backends(home_of)
+        cls.store = Store(os.path.join(cls.scratch, "store"), cls.proxy, "name = korvel_name\n")
+
+    @classmethod
+    def tearDownClass(cls):
+        for server in getattr(cls, "backends", []) + [getattr(cls, "proxy", None)]:
+            if server is not None:
+                server.stop()
+        if hasattr(cls, "scratch_context"):
+            cls.scratch_context.__exit__(None, None, None)
+
+
+class Backends:
+    """IMAP of a cluster's users, each on its own backend."""
+
+    def __init__(self, home_of):
+        self.home_of = home_of
+
+    def counts(self, login, *arguments):
+        return self.home_of[login].counts(login, *arguments)
+
+    def inbox(self, login):
+        return self.home_of[login].inbox(login)
 
 
 if __name__ == "__main__":
