@@ -21,8 +21,8 @@
 #include "common/text.h"
 #include "common/users.h"
 #include "fuzz_support.h"
-#include "mailhost/passwd_file.h"
 #include "mailhost/mail_message.h"
+#include "mailhost/passwd_file.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 

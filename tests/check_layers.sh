@@ -9,7 +9,8 @@
 #   includes another;
 # - only the platform reaches the system: no other file names one
 #   (platform/posix/, platform/windows/, _WIN32, __linux__, __unix__) or
-#   includes a system header (a <....h> header). The exceptions, and only
+#   includes a system header (a <....h> header; libcurl's, the HTTP
+#   library the tools use, is none). The exceptions, and only
 #   they: korvel-cmd's two launch files (the interpreter's own way of
 #   starting a program on each system), the mail host's shared room and
 #   the Maildir room (Unix stores, built on POSIX only, which reach their
@@ -57,7 +58,10 @@ check_room() {  # DIRECTORY ROOM
       echo "$file knows which system it runs on"; status=1
     fi
     for header in $(sed -n 's/^#include <\([^>]*\.h\)>.*/\1/p' "$file"); do
-      echo "$file includes the system's <$header>"; status=1
+      case $header in
+        curl/*) ;;  # the libraries of their fields, which the tools may use
+        *) echo "$file includes the system's <$header>"; status=1 ;;
+      esac
     done
   done
 }

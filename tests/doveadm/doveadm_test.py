@@ -30,6 +30,7 @@ DOVEADM = shutil.which("doveadm") or "/usr/bin/doveadm"
 PROGRAMS = os.path.join(BUILD, "doveadm")
 DOMAIN = "example.org"
 IMAP_PASSWORD = "imap-secret"
+API_KEY = "korvel-test-api-key"
 LIMIT_KB = 2000
 
 # login, full name (a userdb field: no blanks there, so the names that
@@ -67,7 +68,7 @@ class Dovecot:
     127.0.0.1 only, with its own doveadm configuration file."""
 
     def __init__(self, directory, mail_location, address="127.0.0.1", users=None, extra=(),
-                 proxy_to=None):
+                 proxy_to=None, http=True):
         """`users`: the logins served (all of USERS by default); `proxy_to`:
         for a proxy, each login's backend (a Dovecot), which it serves no
         mail of its own."""
@@ -115,6 +116,12 @@ class Dovecot:
             "  inet_listener imap {", "    address = " + address, "    port = %d" % self.port, "  }",
             "  inet_listener imaps {", "    port = 0", "  }", "}",
         ] + list(extra)
+        # The doveadm HTTP API, with its key.
+        self.http_port = free_port() if http else None
+        if http:
+            config += ["doveadm_api_key = " + API_KEY, "service doveadm {",
+                       "  inet_listener http {", "    address = " + address,
+                       "    port = %d" % self.http_port, "  }", "}"]
         if self.root:
             config.append("first_valid_uid = 1000")
         else:
@@ -200,14 +207,21 @@ class Dovecot:
 
 
 class Store:
-    """korvel-doveadm.conf and the secret in `root`, for `server`."""
+    """korvel-doveadm.conf and the secret in `root`, for `server`: through
+    the doveadm command, or with `http` through its HTTP API."""
 
-    def __init__(self, root, server, settings=""):
+    def __init__(self, root, server, settings="", http=False, key=API_KEY):
         self.root = root
         os.makedirs(root, exist_ok=True)
+        if http:
+            reach = "api = http://%s:%d/doveadm/v1\n" % (server.address, server.http_port)
+            with open(os.path.join(root, "korvel-doveadm.key"), "w") as file:
+                file.write(key + "\n")
+            os.chmod(os.path.join(root, "korvel-doveadm.key"), 0o600)
+        else:
+            reach = "doveadm = %s -c %s\n" % (DOVEADM, server.config)
         with open(os.path.join(root, "korvel-doveadm.conf"), "w") as file:
-            file.write("domain = %s\ndoveadm = %s -c %s\n%s" % (DOMAIN, DOVEADM, server.config,
-                                                                settings))
+            file.write("domain = %s\n%s%s" % (DOMAIN, reach, settings))
         subprocess.run([os.path.join(BUILD, "maildir", "korvel-maildir-secret"),
                         os.path.join(root, "korvel-doveadm.secret")],
                        input=PASSWORD.upper() + "\n", text=True, check=True)
@@ -325,6 +339,48 @@ class OnEachStorage:
                 "1 user(s) have messages over 10 days in their Msg Log Folder.",
                 "1 user(s) have messages over 10 days in their Trash Folder."], admin)
 
+    def test_the_http_api_gives_the_same_listings_and_delivers(self):
+        http = Store(os.path.join(self.scratch, "http"), self.api_server(), self.store_settings(),
+                     http=True)
+        for request in ("MESSAGES/ALL", "MESSAGES/MSGLOG/DAYS/10", "MESSAGES/TRASHFOLD/DAYS/10"):
+            by_command = self.store.run("CHKSTAT", request)
+            by_api = http.run("CHKSTAT", request)
+            self.assertEqual(by_api.returncode, 0, by_api.stderr)
+            self.assertEqual(by_api.stdout, by_command.stdout, request)
+        with open(os.path.join(http.root, "NAMES.TMP"), "w"):
+            pass
+        by_api = http.run("EXPORT", "@NAMES.TMP", "DIRECTORY/LL/LR")
+        by_command = self.store.run("EXPORT", "@NAMES.TMP", "DIRECTORY/LL/LR")
+        self.assertEqual(by_api.stdout, by_command.stdout)
+        with open(os.path.join(http.root, "NAMES.TMP"), "rb") as a, \
+                open(os.path.join(self.store.root, "NAMES.TMP"), "rb") as b:
+            self.assertEqual(a.read(), b.read())
+        # One request saves the message for every recipient.
+        with open(os.path.join(http.root, "ADMIN.RPT"), "w", newline="") as file:
+            file.write("Message:\r\nTo: zoe\r\nTo: postmaster\r\nFrom: Veldrane\r\n"
+                       "Subject: over HTTP\r\nContents:\r\n.\r\n")
+        before = {login: len(self.server.inbox(login)) for login in ("zoe", "postmaster")}
+        result = http.run("IMPORT", "@ADMIN.RPT")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for login in ("zoe", "postmaster"):
+            [message] = self.server.inbox(login)[before[login]:]
+            self.assertEqual(str(message["Subject"]), "over HTTP")
+            self.assertEqual(message["X-Mailer"], "KORVEL IMPORT for Dovecot")
+
+    def test_a_wrong_api_key_is_a_complaint_not_an_empty_listing(self):
+        wrong = Store(os.path.join(self.scratch, "wrong-key"), self.api_server(), http=True,
+                      key="not-the-key")
+        result = wrong.run("CHKSTAT", "MESSAGES/ALL")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertIn(b"the API key was refused (HTTP 401)", result.stderr)
+
+    def api_server(self):
+        return self.server
+
+    def store_settings(self):
+        return self.SETTINGS
+
     def test_a_doveadm_that_cannot_answer_makes_no_listing(self):
         root = os.path.join(self.scratch, "broken")
         broken = Store(root, types.SimpleNamespace(config=os.path.join(root, "nowhere.conf")))
@@ -350,8 +406,9 @@ class OnMaildir(OnEachStorage, unittest.TestCase):
     def setUpClass(cls):
         cls.SETTINGS = ""
         super().setUpClass()
+        cls.SETTINGS = "passwd = %s\n" % cls.server.users_file
         with open(os.path.join(cls.store.root, "korvel-doveadm.conf"), "a") as file:
-            file.write("passwd = %s\n" % cls.server.users_file)
+            file.write(cls.SETTINGS)
 
 
 class OnCluster(OnEachStorage, unittest.TestCase):
@@ -377,7 +434,7 @@ class OnCluster(OnEachStorage, unittest.TestCase):
             listener = ["service doveadm {", "  inet_listener {",
                         "    address = " + address, "    port = %d" % doveadm_port, "  }", "}"]
             return Dovecot(os.path.join(cls.scratch, name), storage, address=address,
-                           users=logins, extra=secret + listener)
+                           users=logins, extra=secret + listener, http=False)
 
         others = {login for login, _ in USERS} - cls.FIRST
         cls.backends = []
@@ -410,6 +467,13 @@ class OnCluster(OnEachStorage, unittest.TestCase):
                 server.stop()
         if hasattr(cls, "scratch_context"):
             cls.scratch_context.__exit__(None, None, None)
+
+
+    def api_server(self):
+        return self.proxy
+
+    def store_settings(self):
+        return "name = korvel_name\n"
 
 
 class Backends:

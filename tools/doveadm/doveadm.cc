@@ -145,14 +145,15 @@ class Command : public Doveadm {
         problem);
   }
 
-  int Save(const std::string& login, const std::string& message, std::string& problem) override {
-    std::vector<std::string> command = words_;
-    command.insert(command.end(), {"save", "-u", login, "-m", "INBOX"});
-    mailhost::CommandResult result =
-        mailhost::RunCommand(command, message, seconds_, [](std::string_view) {});
-    problem = mailhost::CommandProblem(command, result, seconds_);
-    if (!result.ran || result.timed_out) return -1;
-    return result.status;
+  void Save(std::vector<Saving>& savings) override {
+    for (Saving& saving : savings) {
+      std::vector<std::string> command = words_;
+      command.insert(command.end(), {"save", "-u", saving.login, "-m", "INBOX"});
+      mailhost::CommandResult result =
+          mailhost::RunCommand(command, saving.message, seconds_, [](std::string_view) {});
+      saving.problem = mailhost::CommandProblem(command, result, seconds_);
+      saving.status = !result.ran || result.timed_out ? -1 : result.status;
+    }
   }
 
  private:

@@ -52,16 +52,26 @@ class Doveadm {
                    long long days, bool saved, const std::function<void(const MessageRow&)>& row,
                    std::string& problem) = 0;
 
-  // Saves `message` into `login`'s INBOX (`doveadm save`, quota kept):
-  // 0, or doveadm's exit status (67 no such user, 68 no such mailbox, 73
-  // over quota, 75 a temporary failure) with the problem; -1 when doveadm
-  // could not be asked.
-  virtual int Save(const std::string& login, const std::string& message, std::string& problem) = 0;
+  // Saves each message into its user's INBOX (`doveadm save`, quota
+  // kept), setting its status: 0, or doveadm's exit status (67 no such
+  // user, 68 no such mailbox, 73 over quota, 75 a temporary failure) with
+  // the problem; -1 when doveadm could not be asked.
+  struct Saving {
+    std::string login, message;
+    int status = -1;
+    std::string problem;
+  };
+  virtual void Save(std::vector<Saving>& savings) = 0;
 };
 
 // doveadm run as a command (`words`, the setting), each call one process
 // that may take at most `seconds`.
 std::unique_ptr<Doveadm> DoveadmCommand(std::vector<std::string> words, int seconds);
+
+// Dovecot's doveadm HTTP API at `url` (".../doveadm/v1"), with the API key
+// `key`: each question one request of at most `seconds`, all the saves of
+// a message one request.
+std::unique_ptr<Doveadm> DoveadmApi(std::string url, std::string key, int seconds);
 
 // Words for doveadm's exit statuses, "" for one it does not name.
 std::string_view ExitWords(int status);

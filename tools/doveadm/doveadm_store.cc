@@ -157,31 +157,40 @@ class DoveadmStore : public Store {
     mail.mailer = "KORVEL IMPORT for Dovecot";
     std::set<std::string> chosen;
     std::vector<bool> delivered(users.size(), false);
+    std::vector<Doveadm::Saving> savings;
+    std::vector<std::size_t> saved;  // the user of each saving
     for (std::size_t i = 0; i < users.size(); ++i) {
       const User& user = users[i];
       // A mailbox holds a message once: a user named twice gets one copy.
       if (!chosen.insert(DosUpper(user.name)).second) continue;
       mail.to = {user.full_name, AddressOf(user)};
       std::string composed = ComposeMail(mail), problem;
-      bool done;
       if (settings_.deliver.empty()) {
-        int status = doveadm_->Save(user.login, composed, problem);
-        if (status > 0) {
-          if (std::string_view words = ExitWords(status); !words.empty()) {
-            problem += ": " + std::string(words);
-          }
-        }
-        done = status == 0;
-      } else {
-        done = mailhost::DeliverByCommand(
-            mailhost::DeliveryCommandFor(settings_.deliver, user, settings_.domain), composed,
-            settings_.timeout, problem);
+        savings.push_back({user.login, std::move(composed), -1, ""});
+        saved.push_back(i);
+        continue;
       }
-      if (done) {
+      if (mailhost::DeliverByCommand(
+              mailhost::DeliveryCommandFor(settings_.deliver, user, settings_.domain), composed,
+              settings_.timeout, problem)) {
         delivered[i] = true;
       } else {
         say.Problem("not delivered to " + user.login + ": " + problem);
       }
+    }
+    // Every save of the message at once: one request over HTTP.
+    if (!savings.empty()) doveadm_->Save(savings);
+    for (std::size_t k = 0; k < savings.size(); ++k) {
+      const Doveadm::Saving& saving = savings[k];
+      if (saving.status == 0) {
+        delivered[saved[k]] = true;
+        continue;
+      }
+      std::string problem = saving.problem;
+      if (std::string_view words = ExitWords(saving.status); !words.empty()) {
+        problem += ": " + std::string(words);
+      }
+      say.Problem("not delivered to " + saving.login + ": " + problem);
     }
     return delivered;
   }
@@ -279,7 +288,18 @@ class DoveadmStore : public Store {
       say.Problem("invalid post office name or password");
       return nullptr;
     }
-    store->doveadm_ = DoveadmCommand(settings.doveadm, settings.timeout);
+    if (settings.api.empty()) {
+      store->doveadm_ = DoveadmCommand(settings.doveadm, settings.timeout);
+      return store;
+    }
+    // The API key is a secret as the store's own is: its owner's alone.
+    std::string key;
+    if (!ReadOwnFile(FromRoot(store->root_, settings.api_key), FileRule::kSecret, key, problem)) {
+      say.Problem(problem);
+      return nullptr;
+    }
+    while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+    store->doveadm_ = DoveadmApi(settings.api, key, settings.timeout);
     return store;
   }
 

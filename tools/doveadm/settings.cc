@@ -9,6 +9,11 @@ bool ParseStoreSettings(std::string_view text, StoreSettings& settings, std::str
   auto own = [&](const std::string& key, const std::string& value) {
     if (key == "DOVEADM" && !mailhost::ParseDeliveryCommand(value).empty()) {
       settings.doveadm = mailhost::ParseDeliveryCommand(value);
+    } else if (key == "API" && (value.empty() || value.rfind("http://", 0) == 0 ||
+                                value.rfind("https://", 0) == 0)) {
+      settings.api = value;
+    } else if (key == "API_KEY" && !value.empty()) {
+      settings.api_key = value;
     } else if (key == "NAME") {
       settings.name_field = value;
     } else if (key == "PASSWD") {

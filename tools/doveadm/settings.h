@@ -14,6 +14,12 @@
 //              "korvel_name"); read for every user
 //   passwd     else a passwd-file whose gecos holds the full names (the
 //              userdb's own, where it is one)
+//   api        else Dovecot's doveadm HTTP API, its URL (say
+//              "http://mail1:8080/doveadm/v1"), for a korvel that runs on
+//              another machine than the mail servers; "" (the default):
+//              the doveadm command
+//   api_key    the file of the API key (doveadm_api_key), readable by its
+//              owner alone; default "korvel-doveadm.key" in that directory
 //   age        "date" (the default): a message is old by the date it
 //              arrived (IMAP's internal date); "saved": by the date Dovecot
 //              saved it, the clock its autoexpunge deletes by
@@ -34,6 +40,8 @@ struct StoreSettings : mailhost::HostSettings {
     ledger = "korvel-doveadm.ledger";
   }
   std::vector<std::string> doveadm = {"doveadm"};
+  std::string api;
+  std::string api_key = "korvel-doveadm.key";
   std::string name_field;
   std::string passwd;
   bool by_saved_date = false;
