@@ -28,7 +28,6 @@
 
 using namespace korvel;
 using namespace korvel::tools;
-using namespace korvel::tools::maildir;
 using namespace korvel::tools::mailhost;
 using korvel::fuzz::Require;
 
