@@ -68,8 +68,9 @@ class Dovecot:
     127.0.0.1 only, with its own doveadm configuration file."""
 
     def __init__(self, directory, mail_location, address="127.0.0.1", users=None, extra=(),
-                 proxy_to=None, http=True):
-        """`users`: the logins served (all of USERS by default); `proxy_to`:
+                 proxy_to=None, http=True, people=None):
+        """`people`: (login, full name) of every user, USERS by default;
+        `users`: the logins of them served (all by default); `proxy_to`:
         for a proxy, each login's backend (a Dovecot), which it serves no
         mail of its own."""
         self.directory = directory
@@ -78,7 +79,7 @@ class Dovecot:
         self.root = os.geteuid() == 0
         os.makedirs(os.path.join(directory, "log"))
         lines = []
-        for number, (login, name) in enumerate(USERS):
+        for number, (login, name) in enumerate(people or USERS):
             if users is not None and login not in users:
                 continue
             field = "userdb_korvel_name=%s" % name.split(" ")[0] if name else ""
@@ -220,8 +221,10 @@ class Store:
             os.chmod(os.path.join(root, "korvel-doveadm.key"), 0o600)
         else:
             reach = "doveadm = %s -c %s\n" % (DOVEADM, server.config)
+        # A doveadm through a proxy now and then hangs: asked again after
+        # this long, not the default 300 s.
         with open(os.path.join(root, "korvel-doveadm.conf"), "w") as file:
-            file.write("domain = %s\n%s%s" % (DOMAIN, reach, settings))
+            file.write("domain = %s\ntimeout = 15\n%s%s" % (DOMAIN, reach, settings))
         subprocess.run([os.path.join(BUILD, "maildir", "korvel-maildir-secret"),
                         os.path.join(root, "korvel-doveadm.secret")],
                        input=PASSWORD.upper() + "\n", text=True, check=True)
@@ -367,6 +370,20 @@ class OnEachStorage:
             self.assertEqual(str(message["Subject"]), "over HTTP")
             self.assertEqual(message["X-Mailer"], "KORVEL IMPORT for Dovecot")
 
+    def test_age_saved_counts_by_the_date_dovecot_saved_a_message(self):
+        """The mail was saved now, dated in the past: by its date some of
+        it is old, by the save date (autoexpunge's clock) none is."""
+        saved = Store(os.path.join(self.scratch, "saved"), self.api_server(),
+                      self.store_settings() + "age = saved\n")
+        by_date = rows(self.store.run("CHKSTAT", "MESSAGES/MSGLOG/DAYS/10").stdout)
+        result = saved.run("CHKSTAT", "MESSAGES/MSGLOG/DAYS/10")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        by_save = rows(result.stdout)
+        self.assertGreater(sum(numbers[3] for numbers in by_date.values()), 0)
+        self.assertEqual(sum(numbers[3] for numbers in by_save.values()), 0)
+        self.assertEqual({name: numbers[0] for name, numbers in by_save.items()},
+                         {name: numbers[0] for name, numbers in by_date.items()})
+
     def test_a_wrong_api_key_is_a_complaint_not_an_empty_listing(self):
         wrong = Store(os.path.join(self.scratch, "wrong-key"), self.api_server(), http=True,
                       key="not-the-key")
@@ -395,6 +412,27 @@ class OnMdbox(OnEachStorage, unittest.TestCase):
     STORAGE = "mdbox:~/mdbox"
     # Full names from the userdb field: one word each.
     NAMES = {login: name.split(" ")[0] for login, name in USERS if name}
+
+    def test_a_doveadm_that_hangs_is_killed_and_asked_again(self):
+        """The real doveadm behind a wrapper whose first call never
+        answers, as a proxied doveadm now and then does."""
+        root = os.path.join(self.scratch, "hangs")
+        os.makedirs(root)
+        marker, wrapper = os.path.join(root, "hung-once"), os.path.join(root, "doveadm")
+        with open(wrapper, "w") as file:
+            file.write('#!/bin/sh\nif [ ! -e %s ]; then touch %s; exec sleep 60; fi\n'
+                       'exec %s -c %s "$@"\n' % (marker, marker, DOVEADM, self.server.config))
+        os.chmod(wrapper, 0o755)
+        store = Store(root, self.server, "timeout = 2\nname = korvel_name\n")
+        with open(os.path.join(root, "korvel-doveadm.conf"), "a") as file:
+            file.write("doveadm = %s\n" % wrapper)
+        started = time.monotonic()
+        result = store.run("CHKSTAT", "MESSAGES/ALL")
+        self.assertLess(time.monotonic() - started, 30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"no answer after 2 s", result.stderr)
+        self.assertIn(b"asked again", result.stderr)
+        self.assertEqual(result.stdout, self.store.run("CHKSTAT", "MESSAGES/ALL").stdout)
 
 
 class OnMaildir(OnEachStorage, unittest.TestCase):

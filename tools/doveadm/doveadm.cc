@@ -171,6 +171,7 @@ class Command : public Doveadm {
     std::vector<std::string> command = words_;
     command.insert(command.end(), words.begin(), words.end());
     mailhost::CommandResult result = mailhost::RunCommand(command, input, seconds_, line);
+    timed_out_ = result.timed_out;
     problem = mailhost::CommandProblem(command, result, seconds_);
     if (problem.empty()) return true;
     if (std::string_view words_of = ExitWords(result.status); !words_of.empty()) {

@@ -31,6 +31,10 @@ class Doveadm {
  public:
   virtual ~Doveadm() = default;
 
+  // Whether the last question failed for want of an answer in its time:
+  // doveadm through a proxy now and then hangs, and is asked again.
+  bool timed_out() const { return timed_out_; }
+
   // Every login of the userdb, in its order (`doveadm user '*'`).
   virtual bool Users(const std::function<void(std::string_view)>& login, std::string& problem) = 0;
 
@@ -62,7 +66,13 @@ class Doveadm {
     std::string problem;
   };
   virtual void Save(std::vector<Saving>& savings) = 0;
+
+ protected:
+  bool timed_out_ = false;
 };
+
+// How many times a question without an answer in its time is asked.
+constexpr int kAttempts = 3;
 
 // doveadm run as a command (`words`, the setting), each call one process
 // that may take at most `seconds`.

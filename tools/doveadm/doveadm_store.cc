@@ -38,25 +38,33 @@ class DoveadmStore : public Store {
     std::string problem;
     std::set<std::string> seen;
     std::vector<std::string> problems;
-    bool answered = doveadm_->Users(
-        [&](std::string_view login) {
-          User user;
-          user.login = login;
-          std::size_t at = user.login.find('@');
-          user.name = user.login.substr(0, at);
-          if (at != std::string::npos &&
-              !SameDosName(user.login.substr(at + 1), settings_.domain)) {
-            return;  // another domain's
-          }
-          if (std::string why = LoginProblem(user.login, user.name); !why.empty()) {
-            problems.push_back(why);
-            return;
-          }
-          if (!seen.insert(DosUpper(user.name)).second) {
-            problems.push_back(user.login + " is given twice; left out");
-            return;
-          }
-          users_->push_back(std::move(user));
+    bool answered = Attempts(
+        say,
+        [&] {
+          users_->clear();
+          seen.clear();
+          problems.clear();
+          return doveadm_->Users(
+              [&](std::string_view login) {
+                User user;
+                user.login = login;
+                std::size_t at = user.login.find('@');
+                user.name = user.login.substr(0, at);
+                if (at != std::string::npos &&
+                    !SameDosName(user.login.substr(at + 1), settings_.domain)) {
+                  return;  // another domain's
+                }
+                if (std::string why = LoginProblem(user.login, user.name); !why.empty()) {
+                  problems.push_back(why);
+                  return;
+                }
+                if (!seen.insert(DosUpper(user.name)).second) {
+                  problems.push_back(user.login + " is given twice; left out");
+                  return;
+                }
+                users_->push_back(std::move(user));
+              },
+              problem);
         },
         problem);
     if (!answered) {
@@ -80,6 +88,20 @@ class DoveadmStore : public Store {
   bool Ready(const Request& request, Complaints& say) override {
     if (unreachable_) return false;
     std::string problem;
+    bool answered = Attempts(
+        say,
+        [&] {
+          figures_.clear();
+          any_mailbox_ = any_folder_ = false;
+          return CountAll(request, problem);
+        },
+        problem);
+    if (!answered) say.Problem("the mailboxes cannot be counted: " + problem);
+    return answered;
+  }
+
+  // Every user's figures for `request`, in a few doveadm questions.
+  bool CountAll(const Request& request, std::string& problem) {
     const std::vector<std::string> all = {"*"};
     const std::vector<std::string>& names = request.sizes ? all : NamesOf(request.folder);
     // The folder of a user that the age figures are of: the first of the
@@ -116,7 +138,6 @@ class DoveadmStore : public Store {
           },
           problem);
     }
-    if (!answered) say.Problem("the mailboxes cannot be counted: " + problem);
     return answered;
   }
 
@@ -306,6 +327,17 @@ class DoveadmStore : public Store {
  private:
   const std::vector<std::string>& NamesOf(Folder folder) const {
     return folder == Folder::kTrash ? settings_.trash : settings_.sent;
+  }
+
+  // `ask`, asked again (each time from the start) when doveadm gave no
+  // answer in its time, at most kAttempts times; each retry said.
+  template <class Ask>
+  bool Attempts(Complaints& say, Ask&& ask, const std::string& problem) {
+    for (int attempt = 1;; ++attempt) {
+      if (ask()) return true;
+      if (!doveadm_->timed_out() || attempt == kAttempts) return false;
+      say.Note(problem + "; asked again");
+    }
   }
 
   // Where `mailbox` stands among `names` (as Dovecot compares folder
