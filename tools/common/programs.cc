@@ -249,10 +249,48 @@ Message UserWarning(const std::string& from, const std::string& to, const std::s
   return message;
 }
 
+// What a Linux user types to ask: the whole command line --help or
+// --version, answered on standard output; korvel never passes either.
+bool Answered(std::string_view name, std::string_view usage, int argc, char** argv,
+              std::string_view manual) {
+  if (argc != 2) return false;
+  const std::string_view word = argv[1];
+  if (word == "--version") {
+    std::printf("%s (korvel) %s\n", std::string(name).c_str(), KORVEL_VERSION);
+    return true;
+  }
+  if (word != "--help") return false;
+  std::printf("usage: %s %s\nSee %s.\n", std::string(name).c_str(), std::string(usage).c_str(),
+              std::string(manual).c_str());
+  return true;
+}
+
+std::string_view UsageOf(Program program) {
+  switch (program) {
+    case Program::kChkstat:
+      return "postoffice password path MESSAGES/ALL | MESSAGES/MSGLOG/DAYS/n |\n"
+             "       MESSAGES/TRASHFOLD/DAYS/n\n"
+             "Lists every mailbox's sizes, or the old messages of its Message Log or Trash folder.";
+    case Program::kExport:
+      return "postoffice password path @FILE DIRECTORY/LL/LR\n"
+             "Writes the user directory into FILE.";
+    case Program::kImport:
+      return "postoffice password path @FILE\n"
+             "Delivers korvel's message file FILE to the users it names.";
+  }
+  return "";
+}
+
 }  // namespace
 
 int RunTestSender(std::string_view name, int argc, char** argv, const StoreKind& kind) {
   ReadyStandardStreams();
+  if (Answered(name,
+               "USER   (in korvel's working directory)\n"
+               "Sends USER one warning of each kind, with the user's real figures.",
+               argc, argv, kind.manual)) {
+    return 0;
+  }
   Complaints say(name, Channel::kStandardError);
   if (argc != 2 || argv[1][0] == '-') {
     say.Problem("usage: " + std::string(name) + " USER   (in korvel's working directory)");
@@ -317,6 +355,7 @@ int RunTestSender(std::string_view name, int argc, char** argv, const StoreKind&
 
 int RunProgram(Program program, int argc, char** argv, const StoreKind& kind) {
   ReadyStandardStreams();  // the listings and lines end their lines themselves
+  if (Answered(NameOf(program), UsageOf(program), argc, argv, kind.manual)) return 0;
   Complaints say(NameOf(program), kind.complaints);
   Call call;
   std::string problem;

@@ -75,8 +75,8 @@ std::unique_ptr<Store> Open(const Call& call, Complaints& say) {
   return std::make_unique<MemoryStore>();
 }
 
-constexpr StoreKind kUnix = {Channel::kStandardError, false, &Open};
-constexpr StoreKind kDos = {Channel::kStandardOutput, true, &Open};
+constexpr StoreKind kUnix = {Channel::kStandardError, false, &Open, "korvel(1)"};
+constexpr StoreKind kDos = {Channel::kStandardOutput, true, &Open, "korvel(1)"};
 
 User Named(const std::string& login, const std::string& full_name) {
   User user;

@@ -100,12 +100,12 @@ std::array<std::uint8_t, 32> Sha256(std::string_view bytes) {
   return digest;
 }
 
-std::string MakeSecret(std::string_view password, std::string_view salt, unsigned rounds) {
+std::string MakeLegacySecret(std::string_view password, std::string_view salt, unsigned rounds) {
   return "korvel-sha256$" + std::to_string(rounds) + "$" + Hex(salt) + "$" +
          Hex(Rounds(password, salt, rounds));
 }
 
-bool SecretMatches(std::string_view line, std::string_view password) {
+bool LegacySecretMatches(std::string_view line, std::string_view password) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) {
     line.remove_suffix(1);
   }

@@ -1,8 +1,9 @@
 #ifndef KORVEL_TOOLS_COMMON_SECRET_H_
 #define KORVEL_TOOLS_COMMON_SECRET_H_
 
-// The store's secret: what the post-office password is checked against.
-// The store's administrator keeps it in a file of one line,
+// The first form of a store's secret, which the Maildir programs wrote
+// before the system's crypt(3) made it (mailhost/secret.h), and which is
+// still read: a file of one line,
 //
 //   korvel-sha256$ROUNDS$SALT$HASH
 //
@@ -25,12 +26,13 @@ std::array<std::uint8_t, 32> Sha256(std::string_view bytes);
 constexpr unsigned kSecretRounds = 4096;
 
 // The secret line for `password`, with `salt` (raw bytes) and `rounds`.
-std::string MakeSecret(std::string_view password, std::string_view salt,
-                       unsigned rounds = kSecretRounds);
+std::string MakeLegacySecret(std::string_view password, std::string_view salt,
+                             unsigned rounds = kSecretRounds);
 
 // Whether `line` (trailing blanks and line ends ignored) is a well-formed
-// secret for `password`. A line of another form matches nothing.
-bool SecretMatches(std::string_view line, std::string_view password);
+// secret of this form for `password`. A line of another form matches
+// nothing.
+bool LegacySecretMatches(std::string_view line, std::string_view password);
 
 }  // namespace korvel::tools
 

@@ -24,21 +24,21 @@ TEST(Secret, Sha256MatchesTheStandardVectors) {
 }
 
 TEST(Secret, MatchesItsPasswordWithoutRegardToCaseAndNothingElse) {
-  std::string line = MakeSecret("Example", std::string("\x01\x02salt\xff", 7), 10);
+  std::string line = MakeLegacySecret("Example", std::string("\x01\x02salt\xff", 7), 10);
   EXPECT_EQ(line.rfind("korvel-sha256$10$0102", 0), 0u) << line;
   EXPECT_EQ(line.find("xample"), std::string::npos);
-  EXPECT_TRUE(SecretMatches(line, "EXAMPLE"));
-  EXPECT_TRUE(SecretMatches(line + "\r\n", "example"));
-  EXPECT_FALSE(SecretMatches(line, "EXAMPLE2"));
-  EXPECT_FALSE(SecretMatches(line, ""));
-  EXPECT_TRUE(SecretMatches(MakeSecret("pw", "s"), "PW"));  // the default rounds
+  EXPECT_TRUE(LegacySecretMatches(line, "EXAMPLE"));
+  EXPECT_TRUE(LegacySecretMatches(line + "\r\n", "example"));
+  EXPECT_FALSE(LegacySecretMatches(line, "EXAMPLE2"));
+  EXPECT_FALSE(LegacySecretMatches(line, ""));
+  EXPECT_TRUE(LegacySecretMatches(MakeLegacySecret("pw", "s"), "PW"));  // the default rounds
   std::string hash = line.substr(line.rfind('$') + 1);
   for (const std::string& bad :
        {std::string("EXAMPLE"), std::string(""), "korvel-sha256$0$00$" + hash,
         "korvel-sha256$10$0$" + hash, "korvel-sha256$10$00$" + hash.substr(2),
         "korvel-sha256$1x$00$" + hash, "sha256$10$00$" + hash,
         "korvel-sha256$99999999$00$" + hash}) {
-    EXPECT_FALSE(SecretMatches(bad, "EXAMPLE")) << bad;
+    EXPECT_FALSE(LegacySecretMatches(bad, "EXAMPLE")) << bad;
   }
 }
 

@@ -116,6 +116,8 @@ struct StoreKind {
   // Opens the store `call` names, checking its name and password; null,
   // with the problem said, when it cannot.
   std::unique_ptr<Store> (*open)(const Call& call, Complaints& say);
+  // The manual page its programs' --help names.
+  std::string_view manual;
 };
 
 }  // namespace korvel::tools

@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 #include "common/mail_text.h"
-#include "common/secret.h"
 #include "common/text.h"
 #include "doveadm/doveadm.h"
 #include "doveadm/settings.h"
@@ -15,6 +14,7 @@
 #include "mailhost/ledger_file.h"
 #include "mailhost/mail_message.h"
 #include "mailhost/passwd_file.h"
+#include "mailhost/secret.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 
@@ -305,7 +305,7 @@ class DoveadmStore : public Store {
     }
     // The same answer for a wrong domain as for a wrong password.
     if (!SameDosName(settings.domain, call.post_office) ||
-        !SecretMatches(secret.substr(0, secret.find('\n')), call.password)) {
+        !mailhost::SecretMatches(secret.substr(0, secret.find('\n')), call.password)) {
       say.Problem("invalid post office name or password");
       return nullptr;
     }
@@ -401,6 +401,7 @@ class DoveadmStore : public Store {
 
 }  // namespace
 
-const StoreKind kDoveadmStore = {Channel::kStandardError, false, &DoveadmStore::Open};
+const StoreKind kDoveadmStore = {Channel::kStandardError, false, &DoveadmStore::Open,
+                                 "korvel-doveadm(8)"};
 
 }  // namespace korvel::tools::doveadm

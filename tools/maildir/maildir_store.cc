@@ -9,7 +9,6 @@
 #include <set>
 
 #include "common/mail_text.h"
-#include "common/secret.h"
 #include "common/text.h"
 #include "maildir/delivery.h"
 #include "maildir/disk.h"
@@ -21,6 +20,7 @@
 #include "mailhost/ledger_file.h"
 #include "mailhost/mail_message.h"
 #include "mailhost/passwd_file.h"
+#include "mailhost/secret.h"
 #include "platform/dos_names.h"
 
 namespace korvel::tools::maildir {
@@ -215,7 +215,7 @@ class MaildirStore : public Store {
     }
     // The same answer for a wrong domain as for a wrong password.
     if (!SameDosName(settings.domain, call.post_office) ||
-        !SecretMatches(secret.substr(0, secret.find('\n')), call.password)) {
+        !mailhost::SecretMatches(secret.substr(0, secret.find('\n')), call.password)) {
       say.Problem("invalid post office name or password");
       return nullptr;
     }
@@ -264,6 +264,7 @@ class MaildirStore : public Store {
 
 }  // namespace
 
-const StoreKind kMaildirStore = {Channel::kStandardError, false, &MaildirStore::Open};
+const StoreKind kMaildirStore = {Channel::kStandardError, false, &MaildirStore::Open,
+                                 "korvel-maildir(8)"};
 
 }  // namespace korvel::tools::maildir

@@ -1,49 +1,111 @@
-// korvel-maildir-secret: makes the secret a Maildir store checks the
-// post-office password against (secret.h).
-//   korvel-maildir-secret FILE
-// reads the password, the first line of standard input, and writes the
-// secret into FILE, made (or replaced) with mode 0600; the password is
-// never written anywhere.
+// korvel-maildir-secret: makes the secret a store checks the post-office
+// password against (mailhost/secret.h), for the Maildir and doveadm
+// stores alike.
+//   korvel-maildir-secret [--scheme sha512crypt|yescrypt] FILE
+// On a terminal it asks for the password twice, not shown; else it reads
+// the first line of standard input. The secret is the password in capitals
+// hashed by the system's crypt(3), sha512crypt unless asked (a store's
+// programs check it once a start: sha512crypt costs about a millisecond,
+// yescrypt some twenty); FILE is made (or replaced) with mode 0600. The
+// password is never written anywhere.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
-#include "common/secret.h"
+#include "mailhost/secret.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: korvel-maildir-secret [--scheme sha512crypt|yescrypt] FILE\n"
+    "Writes the secret of a korvel store into FILE (mode 0600): the post-office\n"
+    "password, asked on the terminal or read from standard input, hashed by\n"
+    "crypt(3). See korvel-maildir(8).\n";
+
+// One line from the terminal with its echo off, or from standard input.
+bool ReadLine(const char* prompt, std::string& line) {
+  bool terminal = isatty(0) != 0;
+  termios saved{};
+  if (terminal) {
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    tcgetattr(0, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    tcsetattr(0, TCSAFLUSH, &quiet);
+  }
+  bool read = static_cast<bool>(std::getline(std::cin, line));
+  if (terminal) {
+    tcsetattr(0, TCSAFLUSH, &saved);
+    std::fputs("\n", stderr);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return read;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: korvel-maildir-secret FILE   (the password on standard input)\n");
-    return argc == 2 && std::string(argv[1]) == "--help" ? 0 : 2;
+  std::string prefix = "$6$", file;
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    if (word == "--help" && argc == 2) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (word == "--version" && argc == 2) {
+      std::puts("korvel-maildir-secret " KORVEL_VERSION);
+      return 0;
+    }
+    if (word == "--scheme" && i + 1 < argc) {
+      std::string scheme = argv[++i];
+      if (scheme != "sha512crypt" && scheme != "yescrypt") {
+        std::fprintf(stderr, "korvel-maildir-secret: no scheme %s\n", scheme.c_str());
+        return 2;
+      }
+      prefix = scheme == "yescrypt" ? "$y$" : "$6$";
+    } else if (file.empty() && !word.empty() && word[0] != '-') {
+      file = word;
+    } else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
   }
-  std::string password;
-  std::getline(std::cin, password);
-  if (!password.empty() && password.back() == '\r') password.pop_back();
-  if (password.empty()) {
-    std::fprintf(stderr, "korvel-maildir-secret: no password on standard input\n");
+  if (file.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  std::string password, again;
+  if (!ReadLine("Password: ", password) || password.empty()) {
+    std::fprintf(stderr, "korvel-maildir-secret: no password given\n");
     return 1;
   }
-  char salt[16];
-  int random = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  bool salted = random >= 0 && read(random, salt, sizeof salt) == static_cast<ssize_t>(sizeof salt);
-  if (random >= 0) close(random);
-  if (!salted) {
-    std::fprintf(stderr, "korvel-maildir-secret: no random bytes for the salt\n");
+  if (isatty(0) && (!ReadLine("The same again: ", again) || again != password)) {
+    std::fprintf(stderr, "korvel-maildir-secret: the two passwords differ; nothing written\n");
     return 1;
   }
-  std::string line = korvel::tools::MakeSecret(password, std::string(salt, sizeof salt)) + "\n";
-  std::string temporary = std::string(argv[1]) + ".new";
+  std::string problem;
+  std::string line = korvel::tools::mailhost::MakeSecret(password, prefix, problem);
+  if (line.empty()) {
+    std::fprintf(stderr, "korvel-maildir-secret: %s\n", problem.c_str());
+    return 1;
+  }
+  line += "\n";
+  std::string temporary = file + ".new";
   unlink(temporary.c_str());
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   bool written = fd >= 0 &&
                  write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
                  fsync(fd) == 0;
   if (fd >= 0 && close(fd) != 0) written = false;
-  if (!written || rename(temporary.c_str(), argv[1]) != 0) {
-    std::perror(argv[1]);
+  if (!written || rename(temporary.c_str(), file.c_str()) != 0) {
+    std::perror(file.c_str());
     unlink(temporary.c_str());
     return 1;
   }

@@ -183,6 +183,6 @@ class DemoStore : public Store {
 
 }  // namespace
 
-const StoreKind kDemoStore = {Channel::kStandardOutput, true, &DemoStore::Open};
+const StoreKind kDemoStore = {Channel::kStandardOutput, true, &DemoStore::Open, "korvel(1)"};
 
 }  // namespace korvel::tools::postoffice

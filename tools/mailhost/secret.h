@@ -1,0 +1,32 @@
+#ifndef KORVEL_TOOLS_MAILHOST_SECRET_H_
+#define KORVEL_TOOLS_MAILHOST_SECRET_H_
+
+// A store's secret: what the post-office password is checked against, a
+// file of one line that never holds the password itself. The line is a
+// hash the system's crypt(3) verifies ($y$ yescrypt, $6$ sha512crypt, $5$,
+// $2b$ bcrypt, ...), as it stands or in Dovecot's form with its scheme in
+// braces, as `doveadm pw` writes it ({SHA512-CRYPT}$6$..., {BLF-CRYPT}...,
+// {CRYPT}...); or the first form the Maildir programs wrote
+// (common/secret.h). The password is taken in capitals, as korvel passes
+// it (POSTKEEP.INI's values are read in capitals): a secret is made of the
+// password in capitals, and compares without regard to case, as the post
+// office's own programs compare it.
+
+#include <string>
+#include <string_view>
+
+namespace korvel::tools::mailhost {
+
+// Whether `line` (line ends and trailing blanks ignored) is a secret that
+// `password` matches; a line of no known form matches nothing. The
+// comparison takes the same time wherever the hashes differ.
+bool SecretMatches(std::string_view line, std::string_view password);
+
+// A secret line for `password` in the crypt(3) scheme `prefix` ("$6$"
+// sha512crypt, "$y$" yescrypt), with a salt from the system's random
+// source; "" with the reason in `problem` when it cannot be made.
+std::string MakeSecret(std::string_view password, const std::string& prefix, std::string& problem);
+
+}  // namespace korvel::tools::mailhost
+
+#endif  // KORVEL_TOOLS_MAILHOST_SECRET_H_
