@@ -103,46 +103,19 @@ class Command : public Doveadm {
     AddWho(words, login);
     words.push_back("messages vsize");
     words.insert(words.end(), mailboxes.begin(), mailboxes.end());
-    Table table({"username", "mailbox", "messages", "vsize"});
-    std::vector<std::string_view> fields;
-    return Run(
-        words, "",
-        [&](std::string_view line) {
-          if (!table.Row(line, fields)) return;
-          row({login.empty() ? fields[0] : std::string_view(login), fields[1], Number(fields[2]),
-               Number(fields[3])});
-        },
-        problem);
+    return Rows(words, {"username", "mailbox", "messages", "vsize"}, login, row, problem);
   }
 
   bool Old(const std::string& login, const std::vector<std::string>& mailboxes, long long days,
            bool saved, const std::function<void(const MessageRow&)>& row,
            std::string& problem) override {
     if (mailboxes.empty()) return true;
-    const std::string date = saved ? "date.saved.unixtime" : "date.received.unixtime";
     std::vector<std::string> words = {"-f", "tab", "fetch"};
     AddWho(words, login);
-    words.push_back("mailbox size.virtual " + date);
-    // An OR of the folders' names: doveadm takes no special-use masks.
-    words.push_back("(");
-    for (std::size_t i = 0; i < mailboxes.size(); ++i) {
-      if (i > 0) words.push_back("OR");
-      words.push_back("mailbox");
-      words.push_back(mailboxes[i]);
-    }
-    words.push_back(")");
-    words.push_back(saved ? "savedbefore" : "before");
-    words.push_back(std::to_string(days) + "d");
-    Table table({"username", "mailbox", "size.virtual", date});
-    std::vector<std::string_view> fields;
-    return Run(
-        words, "",
-        [&](std::string_view line) {
-          if (!table.Row(line, fields)) return;
-          row({login.empty() ? fields[0] : std::string_view(login), fields[1], Number(fields[2]),
-               Number(fields[3])});
-        },
-        problem);
+    words.push_back("mailbox size.virtual " + DateField(saved));
+    for (std::string& word : OldQuery(mailboxes, days, saved)) words.push_back(std::move(word));
+    return Rows(words, {"username", "mailbox", "size.virtual", DateField(saved)}, login, row,
+                problem);
   }
 
   void Save(std::vector<Saving>& savings) override {
@@ -157,6 +130,24 @@ class Command : public Doveadm {
   }
 
  private:
+  // The rows of a tab answer, each its user (`login` where the question
+  // was of one), its folder and two numbers, in the order of `columns`.
+  template <class Row>
+  bool Rows(const std::vector<std::string>& words, std::vector<std::string> columns,
+            const std::string& login, const std::function<void(const Row&)>& row,
+            std::string& problem) {
+    Table table(std::move(columns));
+    std::vector<std::string_view> fields;
+    return Run(
+        words, "",
+        [&](std::string_view line) {
+          if (!table.Row(line, fields)) return;
+          row({login.empty() ? fields[0] : std::string_view(login), fields[1], Number(fields[2]),
+               Number(fields[3])});
+        },
+        problem);
+  }
+
   static void AddWho(std::vector<std::string>& words, const std::string& login) {
     if (login.empty()) {
       words.push_back("-A");
@@ -188,6 +179,24 @@ class Command : public Doveadm {
 
 std::unique_ptr<Doveadm> DoveadmCommand(std::vector<std::string> words, int seconds) {
   return std::make_unique<Command>(std::move(words), seconds);
+}
+
+std::vector<std::string> OldQuery(const std::vector<std::string>& mailboxes, long long days,
+                                  bool saved) {
+  std::vector<std::string> query = {"("};
+  for (std::size_t i = 0; i < mailboxes.size(); ++i) {
+    if (i > 0) query.push_back("OR");
+    query.push_back("mailbox");
+    query.push_back(mailboxes[i]);
+  }
+  query.push_back(")");
+  query.push_back(saved ? "savedbefore" : "before");
+  query.push_back(std::to_string(days) + "d");
+  return query;
+}
+
+std::string DateField(bool saved) {
+  return saved ? "date.saved.unixtime" : "date.received.unixtime";
 }
 
 std::string_view ExitWords(int status) {

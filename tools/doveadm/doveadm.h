@@ -83,6 +83,13 @@ std::unique_ptr<Doveadm> DoveadmCommand(std::vector<std::string> words, int seco
 // a message one request.
 std::unique_ptr<Doveadm> DoveadmApi(std::string url, std::string key, int seconds);
 
+// The search of the old messages of `mailboxes`: an OR of their names
+// (doveadm takes no special-use masks), older than `days` by the date
+// they arrived, or (`saved`) were saved; and the fetch field of that date.
+std::vector<std::string> OldQuery(const std::vector<std::string>& mailboxes, long long days,
+                                  bool saved);
+std::string DateField(bool saved);
+
 // Words for doveadm's exit statuses, "" for one it does not name.
 std::string_view ExitWords(int status);
 

@@ -191,19 +191,10 @@ class Api : public Doveadm {
            bool saved, const std::function<void(const MessageRow&)>& row,
            std::string& problem) override {
     if (mailboxes.empty()) return true;
-    const std::string date = saved ? "date.saved.unixtime" : "date.received.unixtime";
+    const std::string date = DateField(saved);
     Json parameters = Who(login);
     parameters["field"] = {"mailbox", "size.virtual", date};
-    Json query = Json::array({"("});
-    for (std::size_t i = 0; i < mailboxes.size(); ++i) {
-      if (i > 0) query.push_back("OR");
-      query.push_back("mailbox");
-      query.push_back(mailboxes[i]);
-    }
-    query.push_back(")");
-    query.push_back(saved ? "savedbefore" : "before");
-    query.push_back(std::to_string(days) + "d");
-    parameters["query"] = query;
+    parameters["query"] = OldQuery(mailboxes, days, saved);
     return Ask(
         Json::array({Json::array({"fetch", parameters, "o"})}),
         [&](const Leaf& leaf) {

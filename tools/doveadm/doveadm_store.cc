@@ -11,10 +11,9 @@
 #include "doveadm/settings.h"
 #include "mailhost/delivery_command.h"
 #include "mailhost/files.h"
-#include "mailhost/ledger_file.h"
+#include "mailhost/host_store.h"
 #include "mailhost/mail_message.h"
 #include "mailhost/passwd_file.h"
-#include "mailhost/secret.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 
@@ -24,11 +23,7 @@ namespace {
 using mailhost::FileRule;
 using mailhost::ReadOwnFile;
 
-std::string FromRoot(const std::string& root, const std::string& path) {
-  return !path.empty() && path[0] == '/' ? path : root + "/" + path;
-}
-
-class DoveadmStore : public Store {
+class DoveadmStore : public mailhost::HostStore {
  public:
   const std::string& PostOffice() const override { return settings_.domain; }
 
@@ -261,61 +256,23 @@ class DoveadmStore : public Store {
         problem);
   }
 
-  long long RemindDays() const override { return settings_.remind; }
-
-  bool OpenLedger(std::string& text, Complaints& say) override {
-    std::string problem;
-    if (ledger_.Open(FromRoot(root_, settings_.ledger), settings_.timeout, text, problem)) {
-      return true;
-    }
-    say.Problem(problem);
-    return false;
-  }
-
-  bool CloseLedger(const std::string& text, Complaints& say) override {
-    std::string problem;
-    if (ledger_.Replace(text, problem)) return true;
-    say.Problem(problem);
-    return false;
-  }
-
   static std::unique_ptr<Store> Open(const Call& call, Complaints& say) {
     auto store = std::make_unique<DoveadmStore>();
-    std::string root = call.path;
-    for (char& c : root) {
-      if (c == '\\') c = '/';
-    }
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    store->root_ = mailhost::FindWithoutCase(root);
-    std::string text, problem;
-    std::string conf = store->root_ + "/" + std::string(kStoreSettingsFile);
-    if (!ReadOwnFile(conf, FileRule::kSetting, text, problem)) {
-      say.Problem("no doveadm store at " + call.path + " (" + problem + ")");
-      return nullptr;
-    }
     StoreSettings& settings = store->settings_;
-    if (!ParseStoreSettings(text, settings, problem)) {
-      say.Problem(conf + ": " + problem);
+    auto parse = [&](std::string_view text, std::string& problem) {
+      return ParseStoreSettings(text, settings, problem);
+    };
+    if (!store->OpenHost(call, kStoreSettingsFile, "doveadm store", settings, parse, say)) {
       return nullptr;
     }
-    std::string secret;
-    if (!ReadOwnFile(FromRoot(store->root_, settings.secret), FileRule::kSecret, secret, problem)) {
-      say.Problem(problem);
-      return nullptr;
-    }
-    // The same answer for a wrong domain as for a wrong password.
-    if (!SameDosName(settings.domain, call.post_office) ||
-        !mailhost::SecretMatches(secret.substr(0, secret.find('\n')), call.password)) {
-      say.Problem("invalid post office name or password");
-      return nullptr;
-    }
+    std::string problem;
     if (settings.api.empty()) {
       store->doveadm_ = DoveadmCommand(settings.doveadm, settings.timeout);
       return store;
     }
     // The API key is a secret as the store's own is: its owner's alone.
     std::string key;
-    if (!ReadOwnFile(FromRoot(store->root_, settings.api_key), FileRule::kSecret, key, problem)) {
+    if (!ReadOwnFile(store->FromRoot(settings.api_key), FileRule::kSecret, key, problem)) {
       say.Problem(problem);
       return nullptr;
     }
@@ -372,7 +329,7 @@ class DoveadmStore : public Store {
       return answered;
     }
     if (settings_.passwd.empty()) return true;
-    std::string text, path = FromRoot(root_, settings_.passwd);
+    std::string text, path = FromRoot(settings_.passwd);
     if (!ReadOwnFile(path, FileRule::kSetting, text, problem)) {
       say.Problem("the users' names cannot be read: " + problem);
       return false;
@@ -389,14 +346,12 @@ class DoveadmStore : public Store {
     return true;
   }
 
-  std::string root_;
   StoreSettings settings_;
   std::unique_ptr<Doveadm> doveadm_;
   std::optional<std::vector<User>> users_;
   bool unreachable_ = false;
   std::unordered_map<std::string, Figures> figures_;  // by login
   bool any_mailbox_ = false, any_folder_ = false;
-  mailhost::LedgerFile ledger_;
 };
 
 }  // namespace

@@ -17,10 +17,9 @@
 #include "maildir/walk.h"
 #include "mailhost/delivery_command.h"
 #include "mailhost/files.h"
-#include "mailhost/ledger_file.h"
+#include "mailhost/host_store.h"
 #include "mailhost/mail_message.h"
 #include "mailhost/passwd_file.h"
-#include "mailhost/secret.h"
 #include "platform/dos_names.h"
 
 namespace korvel::tools::maildir {
@@ -30,15 +29,13 @@ using mailhost::DeliverByCommand;
 using mailhost::DeliveryCommandFor;
 using mailhost::FileRule;
 using mailhost::FindRecipientIn;
-using mailhost::FindWithoutCase;
-using mailhost::LedgerFile;
 using mailhost::Mail;
 using mailhost::ParsePasswdFile;
 using mailhost::PostmasterAddress;
 using mailhost::PostmasterLogin;
 using mailhost::ReadOwnFile;
 
-class MaildirStore : public Store {
+class MaildirStore : public mailhost::HostStore {
  public:
   const std::string& PostOffice() const override { return settings_.domain; }
 
@@ -169,57 +166,17 @@ class MaildirStore : public Store {
     return found && walk->Count(path, &old_before, old, problems, notes);
   }
 
-  long long RemindDays() const override { return settings_.remind; }
-
-  bool OpenLedger(std::string& text, Complaints& say) override {
-    std::string problem;
-    if (ledger_.Open(FromRoot(root_, settings_.ledger), settings_.timeout, text, problem)) {
-      return true;
-    }
-    say.Problem(problem);
-    return false;
-  }
-
-  bool CloseLedger(const std::string& text, Complaints& say) override {
-    std::string problem;
-    if (ledger_.Replace(text, problem)) return true;
-    say.Problem(problem);
-    return false;
-  }
-
   static std::unique_ptr<Store> Open(const Call& call, Complaints& say) {
     auto store = std::make_unique<MaildirStore>();
-    std::string root = call.path;
-    for (char& c : root) {
-      if (c == '\\') c = '/';
-    }
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    store->root_ = FindWithoutCase(root);
-    std::string text, problem;
-    std::string conf = store->root_ + "/" + std::string(kStoreSettingsFile);
-    // Each of these files says what runs and where mail goes, or lets the
-    // programs in.
-    if (!ReadOwnFile(conf, FileRule::kSetting, text, problem)) {
-      say.Problem("no Maildir store at " + call.path + " (" + problem + ")");
-      return nullptr;
-    }
     StoreSettings& settings = store->settings_;
-    if (!ParseStoreSettings(text, settings, problem)) {
-      say.Problem(conf + ": " + problem);
+    auto parse = [&](std::string_view text, std::string& problem) {
+      return ParseStoreSettings(text, settings, problem);
+    };
+    if (!store->OpenHost(call, kStoreSettingsFile, "Maildir store", settings, parse, say)) {
       return nullptr;
     }
-    std::string secret;
-    if (!ReadOwnFile(FromRoot(store->root_, settings.secret), FileRule::kSecret, secret, problem)) {
-      say.Problem(problem);
-      return nullptr;
-    }
-    // The same answer for a wrong domain as for a wrong password.
-    if (!SameDosName(settings.domain, call.post_office) ||
-        !mailhost::SecretMatches(secret.substr(0, secret.find('\n')), call.password)) {
-      say.Problem("invalid post office name or password");
-      return nullptr;
-    }
-    store->users_path_ = FromRoot(store->root_, settings.users);
+    std::string problem;
+    store->users_path_ = store->FromRoot(settings.users);
     if (!ReadOwnFile(store->users_path_, FileRule::kSetting, store->directory_, problem)) {
       say.Problem("the user directory cannot be read: " + problem);
       return nullptr;
@@ -249,7 +206,6 @@ class MaildirStore : public Store {
     return {static_cast<long long>(info.st_uid), static_cast<long long>(info.st_gid)};
   }
 
-  std::string root_;  // as found on the disk
   StoreSettings settings_;
   std::string users_path_;
   std::string directory_;  // the user directory's text
@@ -259,7 +215,6 @@ class MaildirStore : public Store {
   std::string boundary_;
   bool any_maildir_ = false, any_folder_ = false;
   std::optional<std::time_t> old_before_;
-  LedgerFile ledger_;
 };
 
 }  // namespace

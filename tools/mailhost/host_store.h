@@ -1,0 +1,47 @@
+#ifndef KORVEL_TOOLS_MAILHOST_HOST_STORE_H_
+#define KORVEL_TOOLS_MAILHOST_HOST_STORE_H_
+
+// What every store of a Unix mail host does alike: it is opened from the
+// directory POPATH names (found whatever the case korvel gives it in), by
+// reading its settings file there and checking the post office's name and
+// password against the store's secret, each file read as its owner left it
+// (files.h); and it keeps the reminder pace's ledger in that directory.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/store.h"
+#include "mailhost/host_settings.h"
+#include "mailhost/ledger_file.h"
+
+namespace korvel::tools::mailhost {
+
+class HostStore : public Store {
+ public:
+  long long RemindDays() const override { return host_->remind; }
+  bool OpenLedger(std::string& text, Complaints& say) override;
+  bool CloseLedger(const std::string& text, Complaints& say) override;
+
+ protected:
+  // `settings` is the store's own, which `parse` reads from the text of
+  // its settings file `file`; `kind` names the store in a complaint ("no
+  // Maildir store at ..."). False, with the problem said, when the file,
+  // its settings or the name and password do not hold.
+  bool OpenHost(const Call& call, std::string_view file, std::string_view kind,
+                HostSettings& settings,
+                const std::function<bool(std::string_view, std::string&)>& parse, Complaints& say);
+
+  // A path of the settings from the directory.
+  std::string FromRoot(const std::string& path) const;
+
+  std::string root_;  // as found on the disk
+
+ private:
+  HostSettings* host_ = nullptr;
+  LedgerFile ledger_;
+};
+
+}  // namespace korvel::tools::mailhost
+
+#endif  // KORVEL_TOOLS_MAILHOST_HOST_STORE_H_
