@@ -27,7 +27,12 @@ class DoveadmStore : public mailhost::HostStore {
  public:
   const std::string& PostOffice() const override { return settings_.domain; }
 
-  const std::vector<User>& Users(Complaints& say) override {
+  const std::vector<User>& Users(Complaints& say) override { return LoadUsers(say, true); }
+
+  // The users; the userdb's lines left out are said when `each` is set
+  // (CHKSTAT, EXPORT), not when IMPORT only looks up a few names, as the
+  // Maildir store's IMPORT reads only its recipients' lines.
+  const std::vector<User>& LoadUsers(Complaints& say, bool each) {
     if (users_) return *users_;
     users_.emplace();
     std::string problem;
@@ -74,7 +79,9 @@ class DoveadmStore : public mailhost::HostStore {
       return *users_;
     }
     AssignListedNames(*users_, &problems);
-    for (const std::string& line : problems) say.Problem("the userdb: " + line);
+    if (each) {
+      for (const std::string& line : problems) say.Problem("the userdb: " + line);
+    }
     return *users_;
   }
 
@@ -159,7 +166,7 @@ class DoveadmStore : public mailhost::HostStore {
   }
 
   Found Recipient(std::string_view name, User& user, Complaints& say) override {
-    const std::vector<User>& users = Users(say);
+    const std::vector<User>& users = LoadUsers(say, false);
     std::size_t index = 0;
     Found found = FindRecipient(users, name, mailhost::PostmasterLogin(settings_), index);
     if (found == Found::kOne) user = users[index];
