@@ -7,13 +7,8 @@ and SEARCH, and every delivery read back over IMAP."""
 
 import email
 import email.policy
-import grp
 import imaplib
 import os
-import pwd
-import re
-import shutil
-import socket
 import subprocess
 import sys
 import time
@@ -22,14 +17,13 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "maildir"))
+import dovecot_support  # noqa: E402
+from dovecot_support import DOVEADM, DOVECOT, free_port  # noqa: E402
 from maildir_support import (BUILD, DAY, PASSWORD, Scratch, postkeep,  # noqa: E402
                              work_directory)
 
-DOVECOT = shutil.which("dovecot") or "/usr/sbin/dovecot"
-DOVEADM = shutil.which("doveadm") or "/usr/bin/doveadm"
 PROGRAMS = os.path.join(BUILD, "doveadm")
 DOMAIN = "example.org"
-IMAP_PASSWORD = "imap-secret"
 API_KEY = "korvel-test-api-key"
 LIMIT_KB = 2000
 
@@ -57,102 +51,21 @@ PLAN = {
 }
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+class Dovecot(dovecot_support.Dovecot):
+    """A server of these tests, USERS by default, each user's first name
+    in the userdb field korvel_name (no blanks there), with its doveadm
+    HTTP API on a port of its own unless `http` is false."""
 
-
-class Dovecot:
-    """A private Dovecot serving `mail_location` for USERS, listening on
-    127.0.0.1 only, with its own doveadm configuration file."""
-
-    def __init__(self, directory, mail_location, address="127.0.0.1", users=None, extra=(),
-                 proxy_to=None, http=True, people=None):
-        """`people`: (login, full name) of every user, USERS by default;
-        `users`: the logins of them served (all by default); `proxy_to`:
-        for a proxy, each login's backend (a Dovecot), which it serves no
-        mail of its own."""
-        self.directory = directory
-        self.address = address
-        self.port = free_port()
-        self.root = os.geteuid() == 0
-        os.makedirs(os.path.join(directory, "log"))
-        lines = []
-        for number, (login, name) in enumerate(people or USERS):
-            if users is not None and login not in users:
-                continue
-            field = "userdb_korvel_name=%s" % name.split(" ")[0] if name else ""
-            if proxy_to is not None:
-                backend = proxy_to[login]
-                # No port: doveadm then reaches the backend on doveadm_port.
-                lines.append("%s:{PLAIN}%s::::::proxy=y host=%s %s"
-                             % (login, IMAP_PASSWORD, backend.address, field))
-                continue
-            home = os.path.join(directory, "home", login)
-            os.makedirs(home)
-            if self.root:
-                uid = 5000 + number
-                os.chown(home, uid, uid)
-                lines.append("%s:{PLAIN}%s:%d:%d:%s:%s::%s" % (login, IMAP_PASSWORD, uid, uid, name,
-                                                              home, field))
-            else:
-                lines.append("%s:{PLAIN}%s:::%s:%s::%s" % (login, IMAP_PASSWORD, name, home,
-                                                         field))
-        self.users_file = os.path.join(directory, "users")
-        with open(self.users_file, "w") as file:
-            file.write("\n".join(lines) + "\n")
-        config = [
-            "protocols = imap", "listen = " + address, "ssl = no",
-            # Loopback addresses but 127.0.0.1 are no secure connection to it.
-            "disable_plaintext_auth = no",
-            "base_dir = %s/run" % directory, "state_dir = %s/state" % directory,
-            "log_path = %s/log/dovecot.log" % directory,
-            "mail_location = " + mail_location,
-            "passdb {", "  driver = passwd-file",
-            "  args = scheme=PLAIN username_format=%%u %s" % self.users_file, "}",
-            "userdb {", "  driver = passwd-file",
-            "  args = username_format=%%u %s" % self.users_file, "}",
-            "service imap-login {", "  chroot =",
-            "  inet_listener imap {", "    address = " + address, "    port = %d" % self.port, "  }",
-            "  inet_listener imaps {", "    port = 0", "  }", "}",
-        ] + list(extra)
-        # The doveadm HTTP API, with its key.
+    def __init__(self, directory, mail_location, address="127.0.0.1", people=None, http=True,
+                 extra=(), **rest):
         self.http_port = free_port() if http else None
         if http:
-            config += ["doveadm_api_key = " + API_KEY, "service doveadm {",
-                       "  inet_listener http {", "    address = " + address,
-                       "    port = %d" % self.http_port, "  }", "}"]
-        if self.root:
-            config.append("first_valid_uid = 1000")
-        else:
-            user = pwd.getpwuid(os.geteuid()).pw_name
-            group = grp.getgrgid(os.getegid()).gr_name
-            config += ["default_internal_user = " + user, "default_internal_group = " + group,
-                       "default_login_user = " + user, "service anvil {", "  chroot =", "}"]
-        self.config = os.path.join(directory, "dovecot.conf")
-        with open(self.config, "w") as file:
-            file.write("\n".join(config) + "\n")
-        self.process = subprocess.Popen([DOVECOT, "-F", "-c", self.config],
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        deadline = time.time() + 20
-        while True:
-            try:
-                with socket.create_connection((address, self.port), timeout=1) as probe:
-                    if b"OK" in probe.recv(200):
-                        return
-            except OSError:
-                pass
-            if self.process.poll() is not None or time.time() > deadline:
-                output = self.process.stdout.read().decode(errors="replace")
-                self.stop()
-                raise RuntimeError("Dovecot did not start: " + output)
-            time.sleep(0.02)
-
-    def login(self, login):
-        session = imaplib.IMAP4(self.address, self.port)
-        session.login(login, IMAP_PASSWORD)
-        return session
+            extra = list(extra) + [
+                "doveadm_api_key = " + API_KEY, "service doveadm {", "  inet_listener http {",
+                "    address = " + address, "    port = %d" % self.http_port, "  }", "}"]
+        super().__init__(directory, people or USERS, mail_location, address=address,
+                         extra_field=lambda login, name: "userdb_korvel_name=%s" % name.split(" ")[0]
+                         if name else "", extra=extra, **rest)
 
     def fill(self, logins=None):
         for login, messages in PLAN.items():
@@ -195,17 +108,6 @@ class Dovecot:
                     for item in data if isinstance(item, tuple)]
         finally:
             session.logout()
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=15)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self.process.stdout.close()
-
 
 class Store:
     """korvel-doveadm.conf and the secret in `root`, for `server`: through
@@ -264,10 +166,7 @@ class OnEachStorage:
 
     @classmethod
     def setUpClass(cls):
-        if not os.path.exists(DOVECOT) or not os.path.exists(DOVEADM):
-            if os.environ.get("KORVEL_REQUIRE_DOVECOT"):
-                raise RuntimeError("dovecot and doveadm are not installed")
-            raise unittest.SkipTest("dovecot-imapd is not installed")
+        dovecot_support.require(DOVECOT, DOVEADM)
         cls.scratch_context = Scratch()
         cls.scratch = cls.scratch_context.__enter__()
         cls.server = Dovecot(os.path.join(cls.scratch, "dovecot"), cls.STORAGE)
@@ -459,10 +358,7 @@ class OnCluster(OnEachStorage, unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        if not os.path.exists(DOVECOT) or not os.path.exists(DOVEADM):
-            if os.environ.get("KORVEL_REQUIRE_DOVECOT"):
-                raise RuntimeError("dovecot and doveadm are not installed")
-            raise unittest.SkipTest("dovecot-imapd is not installed")
+        dovecot_support.require(DOVECOT, DOVEADM)
         cls.scratch_context = Scratch()
         cls.scratch = cls.scratch_context.__enter__()
         doveadm_port = free_port()

@@ -7,22 +7,17 @@ import email
 import email.policy
 import imaplib
 import os
-import pwd
-import grp
 import re
-import shutil
-import socket
-import subprocess
 import sys
 import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dovecot_support  # noqa: E402
 from maildir_support import (DAY, Scratch, Store, postkeep, run_korvel, run_program,  # noqa: E402
                              work_directory)
 
-DOVECOT = shutil.which("dovecot") or "/usr/sbin/dovecot"
 DOMAIN = "example.org"
 LIMIT_KB = 2000
 
@@ -38,99 +33,13 @@ USERS = [
     ("bob", ""),
     ("zoe", "Zoe Quiet"),
 ]
-IMAP_PASSWORD = "imap-secret"
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-class Dovecot:
-    """A private Dovecot: its configuration, users file, log and state in
-    `directory`, listening on 127.0.0.1 only, stopped by stop()."""
+class Dovecot(dovecot_support.Dovecot):
+    """The server of these tests: USERS with their homes in the store."""
 
     def __init__(self, directory, store_root):
-        self.directory = directory
-        self.port = free_port()
-        self.root = os.geteuid() == 0
-        os.makedirs(os.path.join(directory, "log"))
-        users = []
-        for number, (login, name) in enumerate(USERS):
-            home = os.path.join(store_root, login)
-            os.makedirs(home, exist_ok=True)
-            if self.root:
-                uid = gid = 5000 + number
-                os.chown(home, uid, gid)
-                users.append("%s:{PLAIN}%s:%d:%d:%s:%s::" % (login, IMAP_PASSWORD, uid, gid, name,
-                                                           home))
-            else:
-                users.append("%s:{PLAIN}%s:::%s:%s::" % (login, IMAP_PASSWORD, name, home))
-        self.users_file = os.path.join(directory, "users")
-        with open(self.users_file, "w") as file:
-            file.write("\n".join(users) + "\n")
-        config = [
-            "protocols = imap", "listen = 127.0.0.1", "ssl = no",
-            "base_dir = %s/run" % directory, "state_dir = %s/state" % directory,
-            "log_path = %s/log/dovecot.log" % directory,
-            "mail_location = maildir:~/Maildir",
-            "passdb {", "  driver = passwd-file",
-            "  args = scheme=PLAIN username_format=%%u %s" % self.users_file, "}",
-            "userdb {", "  driver = passwd-file",
-            "  args = username_format=%%u %s" % self.users_file, "}",
-            "service imap-login {", "  chroot =",
-            "  inet_listener imap {", "    address = 127.0.0.1", "    port = %d" % self.port, "  }",
-            "  inet_listener imaps {", "    port = 0", "  }", "}",
-        ]
-        if self.root:
-            config.append("first_valid_uid = 1000")
-        else:
-            user = pwd.getpwuid(os.geteuid()).pw_name
-            group = grp.getgrgid(os.getegid()).gr_name
-            config += ["default_internal_user = " + user, "default_internal_group = " + group,
-                       "default_login_user = " + user, "service anvil {", "  chroot =", "}"]
-        self.config = os.path.join(directory, "dovecot.conf")
-        with open(self.config, "w") as file:
-            file.write("\n".join(config) + "\n")
-        self.process = subprocess.Popen([DOVECOT, "-F", "-c", self.config],
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        deadline = time.time() + 20
-        while True:
-            try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=2) as connection:
-                    greeting = connection.recv(200)
-                if b"Dovecot" in greeting and greeting.startswith(b"* OK"):
-                    return
-            except OSError:
-                pass
-            if self.process.poll() is not None or time.time() > deadline:
-                output = self.process.stdout.read().decode(errors="replace")
-                self.stop()
-                raise RuntimeError("Dovecot did not start: " + output + self.log())
-            time.sleep(0.02)
-
-    def log(self):
-        try:
-            with open(os.path.join(self.directory, "log", "dovecot.log")) as file:
-                return file.read()
-        except OSError:
-            return ""
-
-    def login(self, login):
-        session = imaplib.IMAP4("127.0.0.1", self.port)
-        session.login(login, IMAP_PASSWORD)
-        return session
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=15)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self.process.stdout.close()
+        super().__init__(directory, USERS, homes=store_root)
 
 
 def imap_date(days_old):
@@ -176,10 +85,7 @@ def from_korvel(messages):
 class KorvelOnDovecot(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if not os.path.exists(DOVECOT):
-            if os.environ.get("KORVEL_REQUIRE_DOVECOT"):
-                raise RuntimeError("dovecot is not installed")
-            raise unittest.SkipTest("dovecot-imapd is not installed")
+        dovecot_support.require(dovecot_support.DOVECOT)
         cls.scratch_context = Scratch()
         cls.scratch = cls.scratch_context.__enter__()
         cls.store_root = os.path.join(cls.scratch, "store")
