@@ -187,7 +187,11 @@ class OnEachStorage:
     def test_the_listings_agree_with_imap(self):
         sizes = self.store.run("CHKSTAT", "MESSAGES/ALL")
         self.assertEqual(sizes.returncode, 0, sizes.stderr)
-        self.assertEqual(sizes.stderr, b"")
+        # Nothing said but, through a proxy, now and then a question asked
+        # again after doveadm hung.
+        said = [line for line in sizes.stderr.split(b"\n")
+                if line and not line.endswith(b"; asked again")]
+        self.assertEqual(said, [])
         listed = rows(sizes.stdout)
         self.assertEqual(len(listed), len(USERS), listed)
         for login, _ in USERS:
