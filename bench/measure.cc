@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     forks = ForksSoFar() - forks_before - 1;
   }
   const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
-  std::printf("wall_s=%.2f own_cpu_s=%.2f children_cpu_s=%.2f children=%ld peak_kb=%ld%s\n", wall,
+  std::printf("wall_s=%.4f own_cpu_s=%.2f children_cpu_s=%.2f children=%ld peak_kb=%ld%s\n", wall,
               (ticks[0] + ticks[1]) / hz, (ticks[2] + ticks[3]) / hz, forks, peak,
               counted ? "" : " counted=system");
   return 0;
