@@ -169,6 +169,7 @@ std::string FormatAgedRow(Runtime& rt, std::string_view name, std::int64_t count
 void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v,
                      UserDirectory& directory, bool admin_only) {
   Console& console = rt.console;
+  directory.Refresh(rt);
   const std::string& days = s.*v.days;
   ToolCommand command;
   const std::string_view specials = rt.platform.processes.Specials();

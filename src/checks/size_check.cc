@@ -106,6 +106,7 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool listed, bool admin_on
 void MailBoxSizeLimit(Runtime& rt, const Settings& s, UserDirectory& directory, bool listed,
                       bool admin_only, bool user_text_missing) {
   Console& console = rt.console;
+  directory.Refresh(rt);
   std::int64_t oversize_count = 0;
   const std::int64_t limit_bytes = std::int64_t{s.SizeLimitKb} * 1000;
   console.TracePrint(" ");

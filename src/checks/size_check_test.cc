@@ -55,6 +55,27 @@ struct SizeCheck : ::testing::Test {
   Settings settings = PostOffice();
 };
 
+// NAMES.TMP is identified once a check, not before each lookup, and read
+// once: a check of many cut names costs as much of it as one of a single
+// name.
+TEST_F(SizeCheck, IdentifiesTheUserDirectoryOnceACheck) {
+  auto identifications = [&](int cut_rows) {
+    TestRun fresh;
+    std::string names, listing = Listing({});
+    for (int i = 0; i < cut_rows; ++i) {
+      names += "Name: Oakhurst, Tamsin Bartholomew " + std::to_string(i) + "\r\n";
+      listing += Row("Oakhurst, Tamsin Bartholomew", 2500000) + "\r\n";
+    }
+    fresh.fake.files.Put("NAMES.TMP", names);
+    fresh.fake.files.Put("MESSAGE.TMP", listing + Row("Subtotal", 1) + "\r\n");
+    MailBoxSizeLimit(fresh.rt, settings, true, false, false);
+    EXPECT_TRUE(fresh.fake.files.Contents("MAILBOX.RPT").find("Oakhurst") != std::string::npos);
+    EXPECT_EQ(fresh.fake.files.opens["NAMES.TMP"], 1) << cut_rows;
+    return fresh.fake.files.identify_calls;
+  };
+  EXPECT_EQ(identifications(30), identifications(1));
+}
+
 TEST_F(SizeCheck, MailboxesOverTheLimitAreReportedAndWarned) {
   run.fake.files.Put("NAMES.TMP", "Name: Oakhurst, Tamsin Bartholomew\r\n");
   const std::string exact = Row("EXACT", 1000000), over = Row("OVER BY ONE", 1000001),

@@ -49,6 +49,7 @@ ErrorCode FakeFileSystem::Injected(FileCall call, const std::string& key) const 
 ErrorCode FakeFileSystem::Open(std::string_view name, OpenMode mode, FileHandle& handle,
                                std::string& full_name) {
   std::string key = DosUpper(name);
+  ++opens[key];
   if (ErrorCode code = Injected(FileCall::kOpen, key); code != ErrorCode::kNone) return code;
   const bool reading = mode == OpenMode::kRead || mode == OpenMode::kReadPlain;
   if (key.empty() || key.size() > kLongestName) return ErrorCode::kBadFileName;
@@ -155,6 +156,7 @@ void FakeFileSystem::Put(std::string_view name, std::string data) {
 }
 
 ErrorCode FakeFileSystem::Identify(std::string_view name, FileIdentity& identity) {
+  ++identify_calls;
   std::string key = DosUpper(name);
   if (ErrorCode code = Injected(FileCall::kIdentify, key); code != ErrorCode::kNone) return code;
   if (NamesADirectory(key)) return ErrorCode::kPathNotFound;

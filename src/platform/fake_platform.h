@@ -86,6 +86,10 @@ class FakeFileSystem : public FileSystem {
   void ClearFailures() { failures_.clear(); }
 
   int OpenHandles() const { return static_cast<int>(handles_.size()); }
+  // How many times Identify was asked, of any file, and Open of each (by
+  // its name in capitals).
+  int identify_calls = 0;
+  std::map<std::string, int> opens;
   // Opens beyond this many at once fail as the system would.
   int max_open = 64;
 

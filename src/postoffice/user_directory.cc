@@ -154,16 +154,20 @@ bool UserDirectory::Load(Runtime& rt) {
   return true;
 }
 
-FullName UserDirectory::Resolve(Runtime& rt, const std::string& name, Cut cut) {
+void UserDirectory::Refresh(Runtime& rt) {
+  held_ = false;
   std::optional<FileIdentity> now;
   try {
     now = rt.files.Identify(kUserDirectory);
   } catch (const Failure&) {
   }
-  if (!now || now == past_bound_) return ResolveFullName(rt, name, cut);
-  if (now != identity_) {
-    if (!Load(rt) || identity_ != now) return ResolveFullName(rt, name, cut);
-  }
+  if (!now || now == past_bound_) return;
+  if (now != identity_ && !Load(rt)) return;
+  held_ = identity_ == now;
+}
+
+FullName UserDirectory::Resolve(Runtime& rt, const std::string& name, Cut cut) {
+  if (!held_) return ResolveFullName(rt, name, cut);
   // The candidates: among the full names that begin with the name, side by
   // side in sorted order. Two that differ are enough to know the answer.
   auto first = std::lower_bound(

@@ -53,18 +53,23 @@ enum class Cut {
 FullName ResolveFullName(Runtime& rt, const std::string& name, Cut cut = Cut::kFilled);
 
 // The user directory held in memory, for lookups in time independent of
-// where a name stands. Before each lookup it checks that NAMES.TMP is still
-// the file it read, of the same size and modification time, and reads it
-// anew when not; no channel stays open between lookups. Its answers are
-// ResolveFullName's for the file as it stands at that moment: when the file
-// cannot be identified or read whole, the lookup is ResolveFullName's own.
-// Only the lines that hold "Name:" are kept, end to end in one text, so
-// that memory follows the names, not the file; a directory whose names
-// pass `bound` bytes is not held at all and every lookup reads the file.
+// where a name stands. Refresh, called by a check before its lookups, checks
+// that NAMES.TMP is still the file it read, of the same size and
+// modification time, and reads it anew when not: the run holds the working
+// directory's lock and only its own EXPORT writes that file, so it cannot
+// change within a check. No channel stays open between lookups. Its answers
+// are ResolveFullName's for the file as it stood at the last Refresh: when
+// the file could not be identified or read whole then (or before the first
+// Refresh), each lookup is ResolveFullName's own. Only the lines that hold
+// "Name:" are kept, end to end in one text, so that memory follows the
+// names, not the file; a directory whose names pass `bound` bytes is not
+// held at all and every lookup reads the file.
 class UserDirectory {
  public:
   static constexpr std::size_t kBound = std::size_t{1} << 28;  // 256 MiB
   explicit UserDirectory(std::size_t bound = kBound) : bound_(bound) {}
+
+  void Refresh(Runtime& rt);
 
   FullName Resolve(Runtime& rt, const std::string& name, Cut cut = Cut::kFilled);
 
@@ -87,6 +92,7 @@ class UserDirectory {
 
   std::size_t bound_;
   std::optional<FileIdentity> identity_;    // of the file as read; none before
+  bool held_ = false;                       // the last Refresh holds it
   std::optional<FileIdentity> past_bound_;  // of a file found too large to hold
   // The lines that hold "Name:", in file order, each ended by a NUL (which
   // no line read holds); no other line can match.

@@ -106,6 +106,7 @@ FullName BothWays(const std::string& names, const std::string& name, Cut cut) {
   indexed.fake.files.Put("NAMES.TMP", names);
   FullName expected = ResolveFullName(plain.rt, name, cut);
   UserDirectory directory;
+  directory.Refresh(indexed.rt);
   FullName got = directory.Resolve(indexed.rt, name, cut);
   EXPECT_EQ(got.name, expected.name) << names;
   EXPECT_EQ(got.ambiguous, expected.ambiguous) << names;
@@ -163,6 +164,7 @@ TEST(UserDirectory, ListedNamesAreLookedUpWhenTheyFillOrEndOnABlank) {
   run.fake.files.Put("NAMES.TMP",
                      "Name: Oakhurst, Tam Jonas Smith\r\nName: Castellan, Leopold Ambrose\r\n");
   UserDirectory directory;
+  directory.Refresh(run.rt);
   struct Row {
     std::string columns, name, expected;
   };
@@ -235,6 +237,8 @@ TEST(UserDirectory, AnswersAsTheLineByLineReadingForEveryKindOfName) {
   TestRun bounded_run;
   bounded_run.fake.files.Put("NAMES.TMP", names);
   UserDirectory bounded(4096);
+  directory.Refresh(indexed.rt);
+  bounded.Refresh(bounded_run.rt);
   for (std::size_t i = 0; i < lookups.size(); ++i) {
     const std::string& name = lookups[i];
     FullName expected = ResolveFullName(plain.rt, name);
@@ -255,21 +259,41 @@ TEST(UserDirectory, AnswersAsTheLineByLineReadingForEveryKindOfName) {
   }
 }
 
-TEST(UserDirectory, ReadsTheFileAnewWhenItChanged) {
+TEST(UserDirectory, ReadsTheFileAnewWhenItChangedBetweenChecks) {
   TestRun run;
   UserDirectory directory;
   const std::string cut = "Bartholomew-Castella";
-  EXPECT_EQ(directory.Resolve(run.rt, cut).name, cut);  // no NAMES.TMP yet
+  auto check = [&] {
+    directory.Refresh(run.rt);
+    return directory.Resolve(run.rt, cut);
+  };
+  EXPECT_EQ(check().name, cut);  // no NAMES.TMP yet
   run.fake.files.Put("NAMES.TMP", "Name: Bartholomew-Castellan, Leo\r\n");
-  EXPECT_EQ(directory.Resolve(run.rt, cut).name, "Bartholomew-Castellan, Leo");
+  EXPECT_EQ(check().name, "Bartholomew-Castellan, Leo");
   run.fake.files.Put("NAMES.TMP", "Name: Bartholomew-Castellan, Ann\r\n");
-  EXPECT_EQ(directory.Resolve(run.rt, cut).name, "Bartholomew-Castellan, Ann");
+  EXPECT_EQ(check().name, "Bartholomew-Castellan, Ann");
   run.fake.files.Put("NAMES.TMP", "Name: Bartholomew-Castellan, Ann\r\nName: " + cut + "\r\n");
-  EXPECT_TRUE(directory.Resolve(run.rt, cut).ambiguous);
+  EXPECT_TRUE(check().ambiguous);
   run.fake.files.Fail(FileCall::kRead, "NAMES.TMP", ErrorCode::kDeviceIOError);
   run.fake.files.Put("NAMES.TMP", "Name: Bartholomew-Castellan, Eve\r\n");
-  EXPECT_EQ(directory.Resolve(run.rt, cut).name, cut);  // unreadable: as the plain reading
+  EXPECT_EQ(check().name, cut);  // unreadable: as the plain reading
   EXPECT_EQ(run.rt.files.OpenCount(), 0);
+}
+
+// Within a check the file is identified once, however many names are
+// looked up, and read only when it changed since the last check.
+TEST(UserDirectory, IdentifiesTheFileOnceACheck) {
+  TestRun run;
+  run.fake.files.Put("NAMES.TMP", kNames);
+  UserDirectory directory;
+  const int before = run.fake.files.identify_calls;
+  directory.Refresh(run.rt);
+  const int first = run.fake.files.identify_calls - before;
+  for (int i = 0; i < 100; ++i) directory.Resolve(run.rt, "Oakhurst, Tamsin Bar");
+  EXPECT_EQ(run.fake.files.identify_calls - before, first);
+  directory.Refresh(run.rt);
+  EXPECT_EQ(run.fake.files.identify_calls - before, first + 1) << "unchanged: not read again";
+  EXPECT_TRUE(run.trap.codes.empty());
 }
 
 TEST(ResolveFullName, ManyLookupsLeaveNoChannelOpen) {
