@@ -2,8 +2,9 @@
 // - a passwd-file of any bytes: every user is listed under a name that
 //   korvel can carry back and that finds that user again (no control
 //   byte, none of a listing's own words, no two sharing the listing's 20
-//   columns), every full name is UTF-8, and IMPORT's lookup over the text
-//   answers as the lookup over all the users does;
+//   columns), every full name is UTF-8, IMPORT's lookup over the text
+//   answers as the lookup over all the users does, and the directory read
+//   line by line, never held, gives the same users and problems;
 // - a message file turned into a mail: the header is the fixed set of
 //   lines, whatever the names and subject hold (raw bytes included); no
 //   line passes 998 characters, no encoded word 75; no CR; a multipart message's boundary stands
@@ -11,6 +12,7 @@
 // - a command line of any words: read, or refused by its length alone,
 //   a request's days within the clock's range.
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -46,10 +48,40 @@ void RequireSameRecipient(std::string_view text, const std::vector<User>& users,
   }
 }
 
+// The directory read twice and never held gives the users and problems
+// of the directory read whole, in the same order.
+void RequireSameStreamed(std::string_view text, const std::vector<User>& users,
+                         const std::vector<std::string>& problems) {
+  ReadLines read = [&](const std::function<void(std::string_view, std::size_t)>& line,
+                       std::string&) {
+    EachLine(text, line);
+    return true;
+  };
+  std::vector<std::string> said;
+  std::vector<User> given;
+  std::string failure;
+  bool whole = EachPasswdUser(
+      read, "example.org", [&](const std::string& line) { said.push_back(line); },
+      [&](const User& user) {
+        Require(said.size() == problems.size(), "a problem said after a user was given");
+        given.push_back(user);
+      },
+      failure);
+  Require(whole, "the streamed reading failed", failure);
+  Require(said == problems, "the streamed reading says other problems");
+  Require(given.size() == users.size(), "the streamed reading gives other users");
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    Require(given[i].login == users[i].login && given[i].listed == users[i].listed &&
+                given[i].full_name == users[i].full_name && given[i].home == users[i].home,
+            "the streamed reading lists a user otherwise", users[i].login);
+  }
+}
+
 void UserDirectoryInvariants(std::string_view text) {
   std::vector<std::string> problems;
   std::vector<User> users = ParsePasswdFile(text, "example.org", problems);
-  AssignListedNames(users);
+  AssignListedNames(users, &problems);
+  RequireSameStreamed(text, users, problems);
   for (std::size_t i = 0; i < users.size() && i < 8; ++i) {
     for (const std::string& name : {users[i].listed, users[i].login, users[i].full_name}) {
       RequireSameRecipient(text, users, name);

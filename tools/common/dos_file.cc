@@ -39,4 +39,38 @@ bool WriteDosFile(const std::string& name, const std::string& content) {
   return code == ErrorCode::kNone;
 }
 
+DosFileWriter::DosFileWriter() = default;
+
+DosFileWriter::~DosFileWriter() {
+  if (open_) files_->Close(handle_);
+}
+
+bool DosFileWriter::Open(const std::string& name) {
+  files_ = MakeSystemFileSystem();
+  std::string full_name;
+  if (files_->Open(name, OpenMode::kWrite, handle_, full_name) != ErrorCode::kNone) return false;
+  open_ = true;
+  sound_ = files_->Truncate(handle_) == ErrorCode::kNone;
+  return sound_;
+}
+
+void DosFileWriter::Write(std::string_view bytes) {
+  if (!open_) return;
+  pending_.append(bytes);
+  if (pending_.size() >= 65536) Flush();
+}
+
+bool DosFileWriter::Flush() {
+  if (sound_ && !pending_.empty()) sound_ = files_->Write(handle_, pending_) == ErrorCode::kNone;
+  pending_.clear();
+  return sound_;
+}
+
+bool DosFileWriter::Close() {
+  if (!open_) return false;
+  Flush();
+  open_ = false;
+  return files_->Close(handle_) == ErrorCode::kNone && sound_;
+}
+
 }  // namespace korvel::tools

@@ -5,8 +5,12 @@
 // programs by name: message files, the user texts and reports they name,
 // the user directory EXPORT writes.
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
 
 namespace korvel::tools {
 
@@ -16,6 +20,27 @@ namespace korvel::tools {
 std::optional<std::string> ReadDosFile(const std::string& name);
 // Creates it (in capitals when new) or replaces its content.
 bool WriteDosFile(const std::string& name, const std::string& content);
+
+// Such a file written in pieces, as WriteDosFile writes it whole, holding
+// no more than a block of it at a time.
+class DosFileWriter {
+ public:
+  DosFileWriter();
+  ~DosFileWriter();
+  DosFileWriter(const DosFileWriter&) = delete;
+  DosFileWriter& operator=(const DosFileWriter&) = delete;
+  bool Open(const std::string& name);
+  void Write(std::string_view bytes);
+  // True when the file was opened and took every byte.
+  bool Close();
+
+ private:
+  bool Flush();
+  std::unique_ptr<FileSystem> files_;
+  FileHandle handle_{};
+  bool open_ = false, sound_ = false;
+  std::string pending_;
+};
 
 }  // namespace korvel::tools
 

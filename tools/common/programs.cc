@@ -24,46 +24,66 @@ int Chkstat(Store& store, const Call& call, Complaints& say) {
     return say.Status();
   }
   const Request& request = *call.request;
-  const std::vector<User>& users = store.Users(say);
   if (!store.Ready(request, say)) return say.Status(false);
   std::optional<SizeListing> sizes;
   std::optional<AgeListing> ages;
-  if (request.sizes) {
-    sizes.emplace(store.PostOffice());
-  } else {
-    ages.emplace(store.PostOffice(), request.folder, request.days);
-  }
-  for (const User& user : users) {
+  // Begun at the first user: what the store says of its users comes first.
+  auto begin = [&] {
+    if (sizes || ages) return;
+    if (request.sizes) {
+      sizes.emplace(store.PostOffice());
+    } else {
+      ages.emplace(store.PostOffice(), request.folder, request.days);
+    }
+  };
+  bool whole = store.EachUser(say, [&](const User& user) {
+    begin();
     Figures figures;
     if (!store.Count(user, request, figures, say)) {
       say.Problem("the mailbox of " + user.login + " is left out of the listing");
-      continue;
+      return;
     }
     if (sizes) sizes->Row(user.listed, figures);
     if (ages) ages->Row(user.listed, figures);
-  }
+  });
+  begin();
   store.Counted(request, say);
+  // Without every user no "Subtotal" row: korvel must not take the rows
+  // for the whole post office.
+  if (!whole) return say.Status(false);
   return say.Status(sizes ? sizes->Finish() : ages->Finish());
 }
 
 // The directory file: for each user its listed name, its address and its
-// location, "L", a local user.
+// location, "L", a local user; written as the users come.
 int Export(Store& store, const Call& call, Complaints& say) {
-  const std::vector<User>& users = store.Users(say);
   if (call.file.empty()) {
+    store.EachUser(say, [](const User&) {});
     say.Problem("no @file given");
     return say.Status();
   }
-  std::string directory = "EXPORT 5.0  Directory of post office " + store.PostOffice() + "\r\n\r\n";
-  for (const User& user : users) {
-    directory +=
-        "Name: " + user.listed + "\r\nAddr: " + store.AddressOf(user) + "\r\nLocn: L\r\n\r\n";
-  }
-  if (!WriteDosFile(call.file, directory)) {
+  DosFileWriter file;
+  bool opened = false, open = false;
+  std::size_t entries = 0;
+  auto begin = [&] {
+    if (opened) return;
+    opened = true;
+    open = file.Open(call.file);
+    file.Write("EXPORT 5.0  Directory of post office " + store.PostOffice() + "\r\n\r\n");
+  };
+  bool whole = store.EachUser(say, [&](const User& user) {
+    begin();
+    file.Write("Name: " + user.listed + "\r\nAddr: " + store.AddressOf(user) +
+               "\r\nLocn: L\r\n\r\n");
+    ++entries;
+  });
+  begin();
+  if (!(open && file.Close())) {
     say.Problem("cannot write " + call.file);
     return say.Status();
   }
-  std::printf("EXPORT 5.0: %zu directory entries exported\r\n", users.size());
+  if (!whole) return say.Status(false);
+  std::printf("EXPORT 5.0: %zu directory entries exported\r\n", entries);
   return say.Status();
 }
 

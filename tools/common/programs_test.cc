@@ -24,7 +24,10 @@ Held held;
 class MemoryStore : public Store {
  public:
   const std::string& PostOffice() const override { return name_; }
-  const std::vector<User>& Users(Complaints&) override { return held.users; }
+  bool EachUser(Complaints&, const std::function<void(const User&)>& each) override {
+    for (const User& user : held.users) each(user);
+    return true;
+  }
   bool Count(const User& user, const Request& request, Figures& figures, Complaints&) override {
     std::size_t at = static_cast<std::size_t>(&user - held.users.data());
     figures = {static_cast<long long>(at + 1), 1000 * static_cast<long long>(at + 1), 0,

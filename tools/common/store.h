@@ -12,6 +12,7 @@
 // Every answer that fails says why through the Complaints it is given,
 // as a problem (something asked and not done) or a note.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,15 +50,20 @@ class Store {
   virtual const std::string& PostOffice() const = 0;
 
   // Every mailbox in the order the listings give them, each with its
-  // listed name. Users that could not be read are left out, each said.
-  virtual const std::vector<User>& Users(Complaints& say) = 0;
+  // listed name, handed to `each` in turn: a store need not hold them all
+  // (CHKSTAT and EXPORT hold one at a time). Users that could not be read
+  // are left out, each said before the first is handed over. False, with
+  // the problem said, when the users could not be read whole (the
+  // directory changed meanwhile, its server stopped answering): those
+  // handed over are then not every user.
+  virtual bool EachUser(Complaints& say, const std::function<void(const User&)>& each) = 0;
 
   // Called once before a listing is begun: false, with the problem said,
   // when the store cannot answer the request at all (its server cannot be
   // reached), so that no listing is written rather than one of zeros.
   virtual bool Ready(const Request& /*request*/, Complaints& /*say*/) { return true; }
 
-  // The figures of `user`'s mailbox (one of those Users gave, in their
+  // The figures of `user`'s mailbox (one of those EachUser gives, in their
   // order) for `request`. False when they cannot be had whole: the mailbox
   // is then left out of the listing.
   virtual bool Count(const User& user, const Request& request, Figures& figures,

@@ -1,6 +1,6 @@
 #include "common/users.h"
 
-#include <unordered_map>
+#include <algorithm>
 
 #include "common/text.h"
 #include "platform/cp437.h"
@@ -47,35 +47,151 @@ std::string LoginProblem(std::string_view login, std::string_view name) {
   return "";
 }
 
+namespace {
+
+// A user's full name as it can be listed, in code page 437: whole, at most
+// 50 characters, none a control nor the listing's words; "" where not.
+std::string ListableFullName(const User& user) {
+  std::string bytes;
+  bool whole = Utf8ToCp437(user.full_name, bytes) && !bytes.empty() && bytes.size() <= 50;
+  return whole && Unlistable(bytes).empty() ? bytes : "";
+}
+
+// Runs of keys that share the columns: `each(first, last)` for each.
+template <class Keys, class Each>
+void EachRun(const Keys& keys, Each&& each) {
+  for (std::size_t first = 0; first < keys.size();) {
+    std::size_t last = first + 1;
+    while (last < keys.size() && keys[last].size == keys[first].size &&
+           std::equal(keys[first].bytes, keys[first].bytes + keys[first].size, keys[last].bytes)) {
+      ++last;
+    }
+    each(first, last);
+    first = last;
+  }
+}
+
+}  // namespace
+
+void ListedNames::Add(const User& user) {
+  auto key_of = [&](const std::string& name, std::uint8_t of) {
+    std::string column = ColumnKey(name);
+    Key key{};
+    std::copy(column.begin(), column.end(), key.bytes);
+    key.size = static_cast<std::uint8_t>(column.size());
+    key.of = of;
+    key.user = static_cast<std::uint32_t>(states_.size());
+    return key;
+  };
+  std::string login;
+  LoginAsListed(user.name, login);
+  Key by_login = key_of(login, kLogin);
+  std::string full = ListableFullName(user);
+  if (!full.empty()) {
+    Key by_full = key_of(full, kFull);
+    // The login counts once beside the full name where the two share the
+    // columns, as "bob" listed as "Bob": one key of both.
+    if (std::string_view(by_full.bytes, by_full.size) ==
+        std::string_view(by_login.bytes, by_login.size)) {
+      by_login.of |= kFull;
+    } else {
+      keys_.push_back(by_full);
+    }
+  }
+  keys_.push_back(by_login);
+  states_.push_back(kByLogin);
+  sorted_ = false;
+}
+
+void ListedNames::Sort() {
+  if (sorted_) return;
+  std::sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
+    std::string_view left(a.bytes, a.size), right(b.bytes, b.size);
+    return left != right ? left < right : a.user < b.user;
+  });
+  sorted_ = true;
+}
+
+std::vector<std::size_t> ListedNames::SharedLogins() {
+  Sort();
+  std::vector<std::size_t> shared;
+  EachRun(keys_, [&](std::size_t first, std::size_t last) {
+    std::size_t logins = 0;
+    for (std::size_t k = first; k < last; ++k) logins += (keys_[k].of & kLogin) != 0;
+    if (logins < 2) return;
+    for (std::size_t k = first; k < last; ++k) {
+      if (keys_[k].of & kLogin) shared.push_back(keys_[k].user);
+    }
+  });
+  std::sort(shared.begin(), shared.end());
+  return shared;
+}
+
+void ListedNames::Drop(std::size_t user) { states_[user] = kDropped; }
+
+std::size_t ListedNames::Decide() {
+  Sort();
+  auto weight = [](const Key& key) { return ((key.of & kFull) != 0) + ((key.of & kLogin) != 0); };
+  // A user is listed by its full name when no other user's full name or
+  // login shares its columns: the run of its key is its own.
+  EachRun(keys_, [&](std::size_t first, std::size_t last) {
+    int count = 0;
+    for (std::size_t k = first; k < last; ++k) {
+      if (states_[keys_[k].user] != kDropped) count += weight(keys_[k]);
+    }
+    for (std::size_t k = first; k < last; ++k) {
+      const Key& key = keys_[k];
+      if ((key.of & kFull) && states_[key.user] != kDropped && count == weight(key)) {
+        states_[key.user] = kByFullName;
+      }
+    }
+  });
+  // Those listed by logins that share the columns: korvel could warn
+  // neither by its row. (A full name listed is a run of its own.)
+  std::size_t left_out = 0;
+  EachRun(keys_, [&](std::size_t first, std::size_t last) {
+    std::size_t by_login = 0;
+    for (std::size_t k = first; k < last; ++k) {
+      by_login += (keys_[k].of & kLogin) && states_[keys_[k].user] == kByLogin;
+    }
+    if (by_login < 2) return;
+    for (std::size_t k = first; k < last; ++k) {
+      if ((keys_[k].of & kLogin) && states_[keys_[k].user] == kByLogin) {
+        states_[keys_[k].user] = kLeftOut;
+        ++left_out;
+      }
+    }
+  });
+  std::deque<Key>().swap(keys_);
+  return left_out;
+}
+
+bool ListedNames::Listed(std::size_t index, User& user) const {
+  switch (states_[index]) {
+    case kByFullName:
+      user.listed = ListableFullName(user);
+      return true;
+    case kByLogin:
+      LoginAsListed(user.name, user.listed);
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string SharedColumnsProblem(const User& user) {
+  return "the login " + user.login +
+         " shares the listing's first 20 characters with another; left out";
+}
+
 void AssignListedNames(std::vector<User>& users, std::vector<std::string>* problems) {
-  std::vector<std::string> full(users.size()), login(users.size());
-  std::unordered_map<std::string, int> keys;
-  for (std::size_t i = 0; i < users.size(); ++i) {
-    std::string bytes;
-    bool whole = Utf8ToCp437(users[i].full_name, bytes) && !bytes.empty() && bytes.size() <= 50;
-    whole = whole && Unlistable(bytes).empty();
-    if (whole) full[i] = bytes, ++keys[ColumnKey(bytes)];
-    LoginAsListed(users[i].name, login[i]);
-    ++keys[ColumnKey(login[i])];
-  }
-  std::unordered_map<std::string, int> listed;
-  for (std::size_t i = 0; i < users.size(); ++i) {
-    // The login itself counts once among the keys when the full name
-    // shares it, as "bob" listed as "Bob".
-    int own = ColumnKey(full[i]) == ColumnKey(login[i]) ? 2 : 1;
-    bool listed_in_full = !full[i].empty() && keys[ColumnKey(full[i])] == own;
-    users[i].listed = listed_in_full ? full[i] : login[i];
-    ++listed[ColumnKey(users[i].listed)];
-  }
-  // Logins that share the listing's 20 columns: korvel could warn neither
-  // by its row, so neither is listed.
+  ListedNames names;
+  for (const User& user : users) names.Add(user);
+  names.Decide();
   std::size_t kept = 0;
   for (std::size_t i = 0; i < users.size(); ++i) {
-    if (listed[ColumnKey(users[i].listed)] > 1) {
-      if (problems != nullptr) {
-        problems->push_back("the login " + users[i].login +
-                            " shares the listing's first 20 characters with another; left out");
-      }
+    if (!names.Listed(i, users[i])) {
+      if (problems != nullptr) problems->push_back(SharedColumnsProblem(users[i]));
       continue;
     }
     if (kept != i) users[kept] = std::move(users[i]);

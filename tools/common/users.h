@@ -10,6 +10,8 @@
 // them.
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,47 @@ std::string LoginProblem(std::string_view login, std::string_view name);
 // characters are removed (korvel could tell neither by its row), each
 // described in `problems`.
 void AssignListedNames(std::vector<User>& users, std::vector<std::string>* problems = nullptr);
+
+// AssignListedNames for a directory read twice rather than held: the
+// first reading Adds each user in turn (its name and full name); Decide
+// then settles how each is listed, holding about 60 bytes a user while it
+// does and 1 after; the second reading gives each user, in the same
+// order, to Listed. Between the two, a store that reads logins given twice
+// as one user's leaves the later ones out by Drop: such logins can only
+// be among SharedLogins.
+class ListedNames {
+ public:
+  void Add(const User& user);
+  // The users (by their place in the order of Add, ascending) whose
+  // logins share the listing's 20 columns with another's.
+  std::vector<std::size_t> SharedLogins();
+  void Drop(std::size_t user);
+  // How many users are left out by their logins' sharing the columns.
+  std::size_t Decide();
+  // Sets `user.listed` for the user that came `index`-th to Add; false
+  // when it is left out (dropped, or by Decide).
+  bool Listed(std::size_t index, User& user) const;
+  std::size_t size() const { return states_.size(); }
+
+ private:
+  // One column key of a user's, its full name's or its login's (or both,
+  // where they are one).
+  struct Key {
+    char bytes[20];
+    std::uint8_t size;
+    std::uint8_t of;  // kFull | kLogin
+    std::uint32_t user;
+  };
+  enum : std::uint8_t { kFull = 1, kLogin = 2 };
+  enum State : std::uint8_t { kByLogin, kByFullName, kDropped, kLeftOut };
+  void Sort();
+  std::deque<Key> keys_;
+  bool sorted_ = false;
+  std::vector<std::uint8_t> states_;  // a State for each user
+};
+
+// The words of the problem of a user that AssignListedNames leaves out.
+std::string SharedColumnsProblem(const User& user);
 
 // The listing's name column of a name: its first 20 characters, trimmed,
 // in capitals; korvel tells names apart by no more.

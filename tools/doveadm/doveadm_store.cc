@@ -27,7 +27,10 @@ class DoveadmStore : public mailhost::HostStore {
  public:
   const std::string& PostOffice() const override { return settings_.domain; }
 
-  const std::vector<User>& Users(Complaints& say) override { return LoadUsers(say, true); }
+  bool EachUser(Complaints& say, const std::function<void(const User&)>& each) override {
+    for (const User& user : LoadUsers(say, true)) each(user);
+    return !unreachable_;
+  }
 
   // The users; the userdb's lines left out are said when `each` is set
   // (CHKSTAT, EXPORT), not when IMPORT only looks up a few names, as the
@@ -88,6 +91,7 @@ class DoveadmStore : public mailhost::HostStore {
   // Each mailbox's figures, asked once for every user: a few doveadm
   // commands whatever the number of users.
   bool Ready(const Request& request, Complaints& say) override {
+    LoadUsers(say, true);
     if (unreachable_) return false;
     std::string problem;
     bool answered = Attempts(

@@ -39,16 +39,19 @@ class MaildirStore : public mailhost::HostStore {
  public:
   const std::string& PostOffice() const override { return settings_.domain; }
 
-  // The user directory is read whole only when every user is asked for:
-  // IMPORT looks up a few names in its text (FindRecipientIn).
-  const std::vector<User>& Users(Complaints& say) override {
-    if (!users_) {
-      std::vector<std::string> problems;
-      users_ = ParsePasswdFile(directory_, settings_.domain, problems);
-      AssignListedNames(*users_, &problems);
-      for (const std::string& line : problems) say.Problem(users_path_ + ": " + line);
-    }
-    return *users_;
+  // The user directory is read again for every listing, never held: a
+  // listing of any size costs a few dozen bytes a user (EachPasswdUser).
+  bool EachUser(Complaints& say, const std::function<void(const User&)>& each) override {
+    std::string failure;
+    mailhost::ReadLines read = [&](const auto& line, std::string& problem) {
+      return Unchanged(problem) && mailhost::ReadLinesOf(users_.fd(), users_path_, line, problem) &&
+             Unchanged(problem);
+    };
+    bool whole = mailhost::EachPasswdUser(
+        read, settings_.domain,
+        [&](const std::string& line) { say.Problem(users_path_ + ": " + line); }, each, failure);
+    if (!whole) say.Problem("the user directory cannot be read: " + failure);
+    return whole;
   }
 
   bool Count(const User& user, const Request& request, Figures& figures, Complaints& say) override {
@@ -108,8 +111,15 @@ class MaildirStore : public mailhost::HostStore {
     return user.name + "@" + settings_.domain;
   }
 
-  Found Recipient(std::string_view name, User& user, Complaints&) override {
-    return FindRecipientIn(directory_, settings_.domain, name, PostmasterLogin(settings_), user);
+  Found Recipient(std::string_view name, User& user, Complaints& say) override {
+    if (!directory_) {
+      directory_.emplace();
+      std::string problem;
+      if (!mailhost::ReadAllOf(users_.fd(), users_path_, *directory_, problem)) {
+        say.Problem("the user directory cannot be read: " + problem);
+      }
+    }
+    return FindRecipientIn(*directory_, settings_.domain, name, PostmasterLogin(settings_), user);
   }
 
   std::vector<bool> Deliver(const Message& message, const std::vector<User>& users,
@@ -177,8 +187,10 @@ class MaildirStore : public mailhost::HostStore {
     }
     std::string problem;
     store->users_path_ = store->FromRoot(settings.users);
-    if (!ReadOwnFile(store->users_path_, FileRule::kSetting, store->directory_, problem)) {
-      say.Problem("the user directory cannot be read: " + problem);
+    if (!mailhost::OpenOwnFile(store->users_path_, FileRule::kSetting, store->users_, problem) ||
+        fstat(store->users_.fd(), &store->users_stat_) != 0) {
+      say.Problem("the user directory cannot be read: " +
+                  (problem.empty() ? mailhost::Reason(store->users_path_, errno) : problem));
       return nullptr;
     }
     return store;
@@ -206,10 +218,27 @@ class MaildirStore : public mailhost::HostStore {
     return {static_cast<long long>(info.st_uid), static_cast<long long>(info.st_gid)};
   }
 
+  // Whether the user directory is still as it was opened: a file changed
+  // in place between two readings would give other users.
+  bool Unchanged(std::string& problem) const {
+    struct stat now;
+    if (fstat(users_.fd(), &now) != 0) {
+      problem = mailhost::Reason(users_path_, errno);
+      return false;
+    }
+    if (now.st_size != users_stat_.st_size || now.st_mtim.tv_sec != users_stat_.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != users_stat_.st_mtim.tv_nsec) {
+      problem = users_path_ + ": changed while it was read; run again";
+      return false;
+    }
+    return true;
+  }
+
   StoreSettings settings_;
   std::string users_path_;
-  std::string directory_;  // the user directory's text
-  std::optional<std::vector<User>> users_;
+  mailhost::Descriptor users_;  // the user directory, checked as the settings are
+  struct stat users_stat_ {};
+  std::optional<std::string> directory_;  // its text, for IMPORT's lookups
   // The walk of the last boundary counted, and what the counts so far found.
   std::optional<MaildirWalk> walk_;
   std::string boundary_;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/dos_names.h"
 
@@ -93,7 +94,7 @@ std::string FindWithoutCase(const std::string& path) {
   return found;
 }
 
-bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes, std::string& problem) {
+bool OpenOwnFile(const std::string& path, FileRule rule, Descriptor& file, std::string& problem) {
   std::size_t slash = path.find_last_of('/');
   std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -118,7 +119,7 @@ bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes, std
                                : Reason(path, error);
     return false;
   }
-  Descriptor file(fd);  // closes it
+  file = Descriptor(fd);
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     problem = rule == FileRule::kSecret ? missing : path + ": not an ordinary file";
     return false;
@@ -138,7 +139,65 @@ bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes, std
                         "writable by its owner alone";
     return false;
   }
-  return ReadFrom(fd, path, bytes, problem);
+  return true;
+}
+
+bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes, std::string& problem) {
+  Descriptor file;
+  return OpenOwnFile(path, rule, file, problem) && ReadFrom(file.fd(), path, bytes, problem);
+}
+
+bool ReadAllOf(int fd, const std::string& path, std::string& bytes, std::string& problem) {
+  bytes.clear();
+  char buffer[65536];
+  for (off_t at = 0;;) {
+    ssize_t got = pread(fd, buffer, sizeof buffer, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      problem = Reason(path, errno);
+      return false;
+    }
+    if (got == 0) return true;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    at += got;
+  }
+}
+
+bool ReadLinesOf(int fd, const std::string& path,
+                 const std::function<void(std::string_view, std::size_t)>& line,
+                 std::string& problem) {
+  std::string carry;  // a line begun in the last block
+  std::vector<char> block(65536);
+  std::size_t number = 1;
+  off_t at = 0;
+  auto give = [&](std::string_view row) {
+    if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+    line(row, number++);
+  };
+  for (;;) {
+    ssize_t got = pread(fd, block.data(), block.size(), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      problem = Reason(path, errno);
+      return false;
+    }
+    if (got == 0) break;
+    at += got;
+    std::string_view text(block.data(), static_cast<std::size_t>(got));
+    for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;) {
+      if (carry.empty()) {
+        give(text.substr(0, end));
+      } else {
+        carry.append(text.substr(0, end));
+        give(carry);
+        carry.clear();
+      }
+      text.remove_prefix(end + 1);
+    }
+    carry.append(text);
+  }
+  if (!carry.empty()) give(carry);
+  return true;
 }
 
 }  // namespace korvel::tools::mailhost

@@ -8,7 +8,9 @@
 //
 // This room is for Unix stores only and speaks POSIX directly.
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace korvel::tools::mailhost {
 
@@ -35,11 +37,6 @@ class Descriptor {
 // path in capitals.
 std::string FindWithoutCase(const std::string& path);
 
-// `path` with each component that does not exist as named found without
-// regard to case (the first such in byte order): korvel passes the data
-// path in capitals.
-std::string FindWithoutCase(const std::string& path);
-
 // Who may have replaced a file of the store's settings: the file and the
 // directory it lies in.
 enum class FileRule {
@@ -53,6 +50,19 @@ enum class FileRule {
 // but its owner, this user or root (else its owner could replace the file
 // between any check and the read). False with the reason in `problem`.
 bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes, std::string& problem);
+// The same checks, the file left open in `file` to be read as it is.
+bool OpenOwnFile(const std::string& path, FileRule rule, Descriptor& file, std::string& problem);
+
+// The whole of the file open at `fd`, from its start.
+bool ReadAllOf(int fd, const std::string& path, std::string& bytes, std::string& problem);
+
+// `line(text, number)` for each line of the file open at `fd`, read from
+// its start whatever was read of it before, as EachLine (common/text.h)
+// gives the lines of its whole text, without holding more of it than a
+// line and a block. False, with the reason, when it cannot be read.
+bool ReadLinesOf(int fd, const std::string& path,
+                 const std::function<void(std::string_view, std::size_t)>& line,
+                 std::string& problem);
 
 // "path: the system's words for `error`".
 std::string Reason(const std::string& path, int error);

@@ -10,39 +10,131 @@
 
 namespace korvel::tools::mailhost {
 
+LineIs ReadPasswdLine(std::string_view line, std::size_t number, std::string_view domain,
+                      User& user, std::string& problem) {
+  if (Trim(line).empty() || line[0] == '#') return LineIs::kNothing;
+  std::vector<std::string> fields = Split(line, ':');
+  fields.resize(std::max<std::size_t>(fields.size(), 6));
+  user = User();
+  user.login = fields[0];
+  std::size_t at = user.login.find('@');
+  user.name = user.login.substr(0, at);
+  auto trouble = [&](const std::string& what) {
+    problem = "line " + std::to_string(number) + ": " + what;
+    return LineIs::kProblem;
+  };
+  if (user.name.empty()) return trouble("no login");
+  if (at != std::string::npos && !SameDosName(user.login.substr(at + 1), domain)) {
+    return LineIs::kNothing;
+  }
+  if (std::string why = LoginProblem(user.login, user.name); !why.empty()) return trouble(why);
+  if ((!fields[2].empty() && !IdNumber(fields[2], user.uid)) ||
+      (!fields[3].empty() && !IdNumber(fields[3], user.gid))) {
+    return trouble("the uid or gid of " + user.login + " is no number");
+  }
+  user.full_name = Trim(std::string_view(fields[4]).substr(0, fields[4].find(',')));
+  // A gecos that is no UTF-8 (Latin-1, say) gives no display name: it
+  // would be labelled as what it is not.
+  if (!IsUtf8(user.full_name)) user.full_name.clear();
+  user.home = fields[5];
+  return LineIs::kUser;
+}
+
+std::string GivenTwice(std::size_t number, const User& user) {
+  return "line " + std::to_string(number) + ": " + user.login + " is given twice";
+}
+
 std::vector<User> ParsePasswdFile(std::string_view text, std::string_view domain,
                                   std::vector<std::string>& problems) {
   std::vector<User> users;
   std::unordered_set<std::string> logins;
   EachLine(text, [&](std::string_view line, std::size_t number) {
-    if (Trim(line).empty() || line[0] == '#') return;
-    std::vector<std::string> fields = Split(line, ':');
-    fields.resize(std::max<std::size_t>(fields.size(), 6));
     User user;
-    user.login = fields[0];
-    std::size_t at = user.login.find('@');
-    user.name = user.login.substr(0, at);
-    auto trouble = [&](const std::string& what) {
-      problems.push_back("line " + std::to_string(number) + ": " + what);
-    };
-    if (user.name.empty()) return trouble("no login");
-    if (at != std::string::npos && !SameDosName(user.login.substr(at + 1), domain)) return;
-    if (std::string why = LoginProblem(user.login, user.name); !why.empty()) return trouble(why);
-    if ((!fields[2].empty() && !IdNumber(fields[2], user.uid)) ||
-        (!fields[3].empty() && !IdNumber(fields[3], user.gid))) {
-      return trouble("the uid or gid of " + user.login + " is no number");
+    std::string problem;
+    switch (ReadPasswdLine(line, number, domain, user, problem)) {
+      case LineIs::kNothing:
+        return;
+      case LineIs::kProblem:
+        problems.push_back(problem);
+        return;
+      case LineIs::kUser:
+        if (!logins.insert(DosUpper(user.name)).second) {
+          problems.push_back(GivenTwice(number, user));
+          return;
+        }
+        users.push_back(std::move(user));
     }
-    if (!logins.insert(DosUpper(user.name)).second) {
-      return trouble(user.login + " is given twice");
-    }
-    user.full_name = Trim(std::string_view(fields[4]).substr(0, fields[4].find(',')));
-    // A gecos that is no UTF-8 (Latin-1, say) gives no display name: it
-    // would be labelled as what it is not.
-    if (!IsUtf8(user.full_name)) user.full_name.clear();
-    user.home = fields[5];
-    users.push_back(std::move(user));
   });
   return users;
+}
+
+bool EachPasswdUser(const ReadLines& read, std::string_view domain,
+                    const std::function<void(const std::string&)>& problem,
+                    const std::function<void(const User&)>& each, std::string& failure) {
+  ListedNames names;
+  std::vector<std::pair<std::size_t, std::string>> problems;  // with their lines
+  // One reading of the directory: `user_at(index, number, user)` for each
+  // user's line in turn. False when it cannot be read, or gives another
+  // number of users than the first reading did.
+  bool first = true;
+  auto reading = [&](auto&& user_at) {
+    std::size_t index = 0;
+    bool whole = read(
+        [&](std::string_view line, std::size_t number) {
+          User user;
+          std::string why;
+          LineIs is = ReadPasswdLine(line, number, domain, user, why);
+          if (is == LineIs::kUser) {
+            user_at(index++, number, user);
+          } else if (is == LineIs::kProblem && first) {
+            problems.emplace_back(number, why);
+          }
+        },
+        failure);
+    if (!whole) return false;
+    if (!first && index != names.size()) {
+      failure = "the user directory changed while it was read";
+      return false;
+    }
+    first = false;
+    return true;
+  };
+  if (!reading([&](std::size_t, std::size_t, const User& user) { names.Add(user); })) return false;
+  // A login given twice shares the listing's columns with itself: only the
+  // users sharing them are looked at again, to tell which came first.
+  std::vector<std::size_t> shared = names.SharedLogins(), dropped;
+  if (!shared.empty()) {
+    std::unordered_set<std::string> logins;
+    std::size_t next = 0;
+    bool whole = reading([&](std::size_t at, std::size_t number, const User& user) {
+      if (next == shared.size() || shared[next] != at) return;
+      ++next;
+      if (!logins.insert(DosUpper(user.name)).second) {
+        names.Drop(at);
+        dropped.push_back(at);
+        problems.emplace_back(number, GivenTwice(number, user));
+      }
+    });
+    if (!whole) return false;
+  }
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& line : problems) problem(line.second);
+  std::vector<std::pair<std::size_t, std::string>>().swap(problems);
+  // Those left out by their listed names, said before any user is given.
+  if (names.Decide() > 0) {
+    bool whole = reading([&](std::size_t at, std::size_t, const User& user) {
+      User listed = user;
+      if (!names.Listed(at, listed) && !std::binary_search(dropped.begin(), dropped.end(), at)) {
+        problem(SharedColumnsProblem(user));
+      }
+    });
+    if (!whole) return false;
+  }
+  return reading([&](std::size_t at, std::size_t, const User& user) {
+    User listed = user;
+    if (names.Listed(at, listed)) each(listed);
+  });
 }
 
 Found FindRecipientIn(std::string_view directory, std::string_view domain, std::string_view name,

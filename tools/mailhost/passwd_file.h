@@ -5,6 +5,8 @@
 // "login:password:uid:gid:gecos:home:..." lines, the full name the gecos
 // field up to its first comma.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,31 @@ namespace korvel::tools::mailhost {
 // (LoginProblem) is left out and described in `problems`.
 std::vector<User> ParsePasswdFile(std::string_view text, std::string_view domain,
                                   std::vector<std::string>& problems);
+
+// One line of a passwd-file, numbered `number`, as ParsePasswdFile reads
+// it: kUser with the user, kProblem with the problem ("line N: ..."), or
+// kNothing (a comment, an empty line, another domain's user). Whether the
+// login was given before is not looked at.
+enum class LineIs { kNothing, kProblem, kUser };
+LineIs ReadPasswdLine(std::string_view line, std::size_t number, std::string_view domain,
+                      User& user, std::string& problem);
+
+// Reads the lines of a user directory from its start, `line(text, number)`
+// for each as EachLine gives them; false, with the reason in the string,
+// when it cannot.
+using ReadLines =
+    std::function<bool(const std::function<void(std::string_view, std::size_t)>&, std::string&)>;
+
+// The users ParsePasswdFile and AssignListedNames give, listed, each handed
+// to `each` in turn, without holding them: the directory is read (by
+// `read`, the same text each time) two to four times, and about 60 bytes a
+// user are held. Every problem the two would describe is said through
+// `problem`, in their order, before the first user is given. False, with
+// the reason in `failure`, when a reading fails or the directory changed
+// between readings: the users given are then no whole directory.
+bool EachPasswdUser(const ReadLines& read, std::string_view domain,
+                    const std::function<void(const std::string&)>& problem,
+                    const std::function<void(const User&)>& each, std::string& failure);
 
 // FindRecipient's answer over the passwd-file `directory` as
 // ParsePasswdFile and AssignListedNames read it, the user found given

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "common/text.h"
+
 namespace korvel::tools::mailhost {
 namespace {
 
@@ -160,6 +164,56 @@ TEST(PasswdFile, TheLookupOverTheTextAnswersAsOverEveryUser) {
       EXPECT_EQ(found.listed, users[index].listed) << name;
     }
   }
+}
+
+// The directory read line by line, never held, as the whole text reads:
+// the users listed and the problems said first, in the same order; a
+// directory that changes between its readings fails rather than give a
+// mixture.
+TEST(PasswdFile, ReadInTurnItGivesWhatTheWholeTextGives) {
+  const std::string text =
+      "tam:{PLAIN}x:5001:5001:Tam Oakhurst::\n"
+      "averyveryverylonglogin1:x:::::\n"
+      "eve:{PLAIN}e:50x1::Eve::\n"
+      "TAM:{PLAIN}again:::Tam Twice::\n"
+      "averyveryverylonglogin2:x:::::\n"
+      "ines:x:::Ines Oakhurst::\n";
+  std::vector<std::string> expected;
+  std::vector<User> users = ParsePasswdFile(text, "example.org", expected);
+  AssignListedNames(users, &expected);
+  ASSERT_EQ(expected.size(), 4u);
+  int readings = 0;
+  std::string current = text;
+  ReadLines read = [&](const std::function<void(std::string_view, std::size_t)>& line,
+                       std::string&) {
+    ++readings;
+    EachLine(current, line);
+    return true;
+  };
+  std::vector<std::string> said, given;
+  std::string failure;
+  EXPECT_TRUE(EachPasswdUser(
+      read, "example.org", [&](const std::string& problem) { said.push_back(problem); },
+      [&](const User& user) {
+        EXPECT_EQ(said.size(), expected.size()) << "every problem before the first user";
+        given.push_back(user.listed);
+      },
+      failure));
+  EXPECT_EQ(said, expected);
+  EXPECT_EQ(given, (std::vector<std::string>{"Tam Oakhurst", "Ines Oakhurst"}));
+  EXPECT_EQ(readings, 4) << "shared logins and left-out users read again, no more";
+
+  // One user more by the last reading: no whole directory.
+  readings = 0;
+  given.clear();
+  read = [&](const std::function<void(std::string_view, std::size_t)>& line, std::string&) {
+    EachLine(++readings == 1 ? text : text + "zoe:x:::Zoe::\n", line);
+    return true;
+  };
+  EXPECT_FALSE(EachPasswdUser(
+      read, "example.org", [](const std::string&) {},
+      [&](const User& user) { given.push_back(user.login); }, failure));
+  EXPECT_EQ(failure, "the user directory changed while it was read");
 }
 
 }  // namespace

@@ -86,7 +86,11 @@ bool AppendWhole(const std::string& path, const std::string& bytes) {
 class DemoStore : public Store {
  public:
   const std::string& PostOffice() const override { return name_; }
-  const std::vector<User>& Users(Complaints&) override { return users_; }
+  // The users are held: Count knows a mailbox by its user's place.
+  bool EachUser(Complaints&, const std::function<void(const User&)>& each) override {
+    for (const User& user : users_) each(user);
+    return true;
+  }
 
   bool Count(const User& user, const Request& request, Figures& figures, Complaints&) override {
     const Mailbox& mailbox = mailboxes_[static_cast<std::size_t>(&user - users_.data())];
