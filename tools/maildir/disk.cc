@@ -27,6 +27,12 @@ Directory ReadDirectory(int fd) {
   return Directory(dir);
 }
 
+Directory ReadDirectory(Descriptor&& fd) {
+  DIR* dir = fdopendir(fd.fd());
+  if (dir != nullptr) fd.release();
+  return Directory(dir);
+}
+
 std::string RealPath(const std::string& path) {
   char* real = realpath(path.c_str(), nullptr);
   if (real == nullptr) return "";
@@ -76,16 +82,22 @@ Step OpenBelow(int base, std::string_view relative, Descriptor& out, int& error,
     error = EXDEV;
     return Step::kLink;
   }
-  Descriptor here(fcntl(base, F_DUPFD_CLOEXEC, 0));
-  if (!here.is_open()) {
-    error = errno;
-    return Step::kFailed;
-  }
   at.clear();
+  if (parts.empty()) {
+    Descriptor here(fcntl(base, F_DUPFD_CLOEXEC, 0));
+    if (!here.is_open()) {
+      error = errno;
+      return Step::kFailed;
+    }
+    out = std::move(here);
+    return Step::kOpen;
+  }
+  // Each step from the descriptor of the one before, the first from `base`.
+  Descriptor here;
   for (const std::string& part : parts) {
     at = at.empty() ? part : at + "/" + part;
     Descriptor next;
-    Step step = OpenStep(here.fd(), part, next, error);
+    Step step = OpenStep(here.is_open() ? here.fd() : base, part, next, error);
     if (step != Step::kOpen) return step;
     here = std::move(next);
   }

@@ -30,6 +30,9 @@ using Directory = std::unique_ptr<DIR, DirCloser>;
 
 // A stream over an open directory, which stays open for its owner.
 Directory ReadDirectory(int fd);
+// A stream over an open directory that is its own from now on: one
+// descriptor fewer to make and close.
+Directory ReadDirectory(Descriptor&& fd);
 
 // The path as the system resolves it, "" when it cannot.
 std::string RealPath(const std::string& path);

@@ -50,6 +50,7 @@ bool MaildirWalk::Inside(const std::string& path) const {
 
 MaildirWalk::State MaildirWalk::Check(const std::string& maildir, std::string& problem) {
   open_ = Descriptor();
+  found_ = Descriptor();
   maildir_ = maildir;
   std::string relative;
   if (!RelativeTo(given_, maildir, relative)) {
@@ -105,7 +106,10 @@ bool MaildirWalk::Count(const std::string& folder, const std::time_t* old_before
     problems.push_back(Reason(folder_path, EBADF));
     return false;
   }
-  Step step = OpenBelow(open_.fd(), folder, here, error, at);
+  // The folder FindFolder found is open already.
+  Step step = folder == found_path_ && found_.is_open()
+                  ? (here = std::move(found_), Step::kOpen)
+                  : OpenBelow(open_.fd(), folder, here, error, at);
   if (step == Step::kMissing) return true;
   if (step != Step::kOpen) {
     problems.push_back(StepProblem(step, Joined(maildir_, at), error));
@@ -120,12 +124,12 @@ bool MaildirWalk::Count(const std::string& folder, const std::time_t* old_before
       problems.push_back(StepProblem(step, path, error));
       return false;
     }
-    Directory dir = ReadDirectory(part_fd.fd());
+    Directory dir = ReadDirectory(std::move(part_fd));
     if (!dir) {
       problems.push_back(Reason(path, errno));
       return false;
     }
-    int fd = part_fd.fd();
+    int fd = dirfd(dir.get());
     for (;;) {
       errno = 0;  // readdir tells its end from a failure only by errno
       dirent* entry = readdir(dir.get());
@@ -258,6 +262,8 @@ std::string MaildirWalk::FindFolder(const std::vector<std::string>& names, bool 
     std::string at;
     if (OpenBelow(open_.fd(), path, handle, error, at) == Step::kOpen) {
       found = true;
+      found_ = std::move(handle);
+      found_path_ = path;
       return path;
     }
   }

@@ -78,6 +78,9 @@ class MaildirWalk {
   Descriptor base_;       // the boundary
   std::string maildir_;   // the Maildir last checked, as named
   Descriptor open_;       // and open
+  // The folder FindFolder found last, open until Count reads it.
+  mutable Descriptor found_;
+  mutable std::string found_path_;
 };
 
 }  // namespace korvel::tools::maildir

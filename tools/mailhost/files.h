@@ -27,6 +27,12 @@ class Descriptor {
   ~Descriptor();
   int fd() const { return fd_; }
   bool is_open() const { return fd_ >= 0; }
+  // The descriptor, no longer closed by this.
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_ = -1;
