@@ -3,7 +3,8 @@
 //   korvel can carry back and that finds that user again (no control
 //   byte, none of a listing's own words, no two sharing the listing's 20
 //   columns), every full name is UTF-8, IMPORT's lookup over the text
-//   answers as the lookup over all the users does, and the directory read
+//   and over the recipients' index answers as the lookup over all the
+//   users does (the index of another directory never), and the directory read
 //   line by line, never held, gives the same users and problems;
 // - a message file turned into a mail: the header is the fixed set of
 //   lines, whatever the names and subject hold (raw bytes included); no
@@ -25,6 +26,7 @@
 #include "fuzz_support.h"
 #include "mailhost/mail_message.h"
 #include "mailhost/passwd_file.h"
+#include "mailhost/recipient_index.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 
@@ -35,9 +37,10 @@ using korvel::fuzz::Require;
 
 namespace {
 
-// IMPORT's lookup over the text answers as the lookup over every user.
+// IMPORT's lookups, over the text and over the recipients' index, answer
+// as the lookup over every user.
 void RequireSameRecipient(std::string_view text, const std::vector<User>& users,
-                          std::string_view name) {
+                          std::string_view name, std::string_view index_bytes) {
   std::size_t index = 0;
   Found whole = FindRecipient(users, name, "postmaster", index);
   User found;
@@ -46,6 +49,21 @@ void RequireSameRecipient(std::string_view text, const std::vector<User>& users,
   if (whole == Found::kOne) {
     Require(found.login == users[index].login, "IMPORT's lookup finds another user", name);
   }
+  Found indexed = Found::kNone;
+  User from_index;
+  Require(FindInIndex(index_bytes, "stamp", name, "postmaster", indexed, from_index),
+          "the index is not read back", name);
+  Require(indexed == whole, "the index's lookup differs from the directory's", name);
+  if (whole == Found::kOne) {
+    const User& user = users[index];
+    Require(from_index.login == user.login && from_index.name == user.name &&
+                from_index.full_name == user.full_name && from_index.home == user.home &&
+                from_index.uid == user.uid && from_index.gid == user.gid &&
+                from_index.listed == user.listed,
+            "the index gives the user otherwise", name);
+  }
+  Require(!FindInIndex(index_bytes, "other stamp", name, "postmaster", indexed, from_index),
+          "an index of another directory is used");
 }
 
 // The directory read twice and never held gives the users and problems
@@ -82,13 +100,18 @@ void UserDirectoryInvariants(std::string_view text) {
   std::vector<User> users = ParsePasswdFile(text, "example.org", problems);
   AssignListedNames(users, &problems);
   RequireSameStreamed(text, users, problems);
+  IndexBuilder builder("stamp");
+  std::string index_bytes = builder.Header(), table;
+  for (const User& user : users) index_bytes += builder.Add(user);
+  Require(builder.Finish(table), "no index of a small directory");
+  index_bytes += table;
   for (std::size_t i = 0; i < users.size() && i < 8; ++i) {
     for (const std::string& name : {users[i].listed, users[i].login, users[i].full_name}) {
-      RequireSameRecipient(text, users, name);
+      RequireSameRecipient(text, users, name, index_bytes);
     }
   }
-  RequireSameRecipient(text, users, "Administrator");
-  RequireSameRecipient(text, users, text.substr(0, text.find(':')));
+  RequireSameRecipient(text, users, "Administrator", index_bytes);
+  RequireSameRecipient(text, users, text.substr(0, text.find(':')), index_bytes);
   std::set<std::string> columns;
   // Every name listed, a login as much as a full name, is one that no
   // listing's row can be ended, split or shifted by, and finds its user.

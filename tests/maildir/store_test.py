@@ -293,6 +293,42 @@ class Delivery(unittest.TestCase):
             self.assertEqual(len(store.delivered("tam")), 1)
             self.assertEqual(store.delivered("j1") + store.delivered("j2"), [])
 
+    def test_recipients_are_looked_up_in_the_index_only_while_it_is_the_directory_s(self):
+        with Scratch() as scratch:
+            store = self.make(scratch)
+            index = store.path("korvel-maildir.recipients")
+            result = run_program("EXPORT", store, "@NAMES.TMP", "DIRECTORY/LL/LR", cwd=scratch)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(oct(os.stat(index).st_mode & 0o777), "0o600")
+            with open(os.path.join(scratch, "JS.RPT"), "w", newline="") as file:
+                file.write(message_file("John Smith"))
+            # The index stands for the directory by its identity: forged here,
+            # j2 renamed in place, the size and modification time kept.
+            users = store.path("users")
+            before = os.stat(users)
+            with open(users, "r+") as file:
+                text = file.read()
+                file.seek(0)
+                file.write(text.replace("j2:{PLAIN}j:::John Smith", "j2:{PLAIN}j:::John Smyth"))
+            os.utime(users, ns=(before.st_atime_ns, before.st_mtime_ns))
+            result = run_program("IMPORT", store, "@JS.RPT", cwd=scratch)
+            self.assertIn(b'"John Smith" names more than one user', result.stderr)
+            self.assertEqual(store.delivered("j1"), [])
+            # An index others may read is not trusted; one of another
+            # identity is not used.
+            for change in (lambda: os.chmod(index, 0o644),
+                           lambda: (os.chmod(index, 0o600), os.utime(users))):
+                change()
+                result = run_program("IMPORT", store, "@JS.RPT", cwd=scratch)
+                self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(len(store.delivered("j1")), 2)
+            # The next listing writes the index of the directory as it is.
+            run_program("CHKSTAT", store, "MESSAGES/ALL", cwd=scratch)
+            self.assertEqual(oct(os.stat(index).st_mode & 0o777), "0o600")
+            result = run_program("IMPORT", store, "@JS.RPT", cwd=scratch)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(len(store.delivered("j1")), 3)
+
     def test_a_missing_include_or_a_broken_maildir_delivers_nothing(self):
         with Scratch() as scratch:
             store = self.make(scratch)

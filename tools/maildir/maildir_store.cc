@@ -20,6 +20,7 @@
 #include "mailhost/host_store.h"
 #include "mailhost/mail_message.h"
 #include "mailhost/passwd_file.h"
+#include "mailhost/recipient_index.h"
 #include "platform/dos_names.h"
 
 namespace korvel::tools::maildir {
@@ -41,16 +42,31 @@ class MaildirStore : public mailhost::HostStore {
 
   // The user directory is read again for every listing, never held: a
   // listing of any size costs a few dozen bytes a user (EachPasswdUser).
+  // Where the index is missing or of another directory, the users are
+  // written into a new one as they are given (recipient_index.h).
   bool EachUser(Complaints& say, const std::function<void(const User&)>& each) override {
-    std::string failure;
-    mailhost::ReadLines read = [&](const auto& line, std::string& problem) {
-      return Unchanged(problem) && mailhost::ReadLinesOf(users_.fd(), users_path_, line, problem) &&
-             Unchanged(problem);
+    std::string failure, problem;
+    mailhost::ReadLines read = [&](const auto& line, std::string& why) {
+      return Unchanged(why) && mailhost::ReadLinesOf(users_.fd(), users_path_, line, why) &&
+             Unchanged(why);
     };
+    const std::string index_path = FromRoot(std::string(kIndexFile)), stamp = Stamp();
+    mailhost::IndexFile index;
+    bool indexing = !mailhost::IndexFile::Current(index_path, stamp);
+    if (indexing && !index.Begin(index_path, stamp, problem)) {
+      say.Note(std::string(kNoIndex) + problem);
+      indexing = false;
+    }
     bool whole = mailhost::EachPasswdUser(
         read, settings_.domain,
-        [&](const std::string& line) { say.Problem(users_path_ + ": " + line); }, each, failure);
+        [&](const std::string& line) { say.Problem(users_path_ + ": " + line); },
+        [&](const User& user) {
+          if (indexing) index.Add(user);
+          each(user);
+        },
+        failure);
     if (!whole) say.Problem("the user directory cannot be read: " + failure);
+    if (whole && indexing && !index.Commit(problem)) say.Note(std::string(kNoIndex) + problem);
     return whole;
   }
 
@@ -111,7 +127,14 @@ class MaildirStore : public mailhost::HostStore {
     return user.name + "@" + settings_.domain;
   }
 
+  // By the index while it is the directory's, else by reading the
+  // directory: a delivery's cost then does not grow with the store.
   Found Recipient(std::string_view name, User& user, Complaints& say) override {
+    Found found = Found::kNone;
+    if (mailhost::IndexFile::Find(FromRoot(std::string(kIndexFile)), Stamp(), name,
+                                  PostmasterLogin(settings_), found, user)) {
+      return found;
+    }
     if (!directory_) {
       directory_.emplace();
       std::string problem;
@@ -216,6 +239,16 @@ class MaildirStore : public mailhost::HostStore {
     struct stat info;
     if (stat(root_.c_str(), &info) != 0) return {};
     return {static_cast<long long>(info.st_uid), static_cast<long long>(info.st_gid)};
+  }
+
+  static constexpr std::string_view kIndexFile = "korvel-maildir.recipients";
+  static constexpr std::string_view kNoIndex =
+      "no recipients' index written (IMPORT reads the whole user directory): ";
+
+  std::string Stamp() const {
+    return mailhost::IndexStamp(users_stat_.st_dev, users_stat_.st_ino, users_stat_.st_size,
+                                users_stat_.st_mtim.tv_sec, users_stat_.st_mtim.tv_nsec,
+                                settings_.domain);
   }
 
   // Whether the user directory is still as it was opened: a file changed
