@@ -68,16 +68,16 @@ class Command : public Doveadm {
         problem);
   }
 
-  bool UserField(const std::vector<std::string>& logins, const std::string& field,
-                 const std::function<void(std::string_view, std::string_view)>& value,
+  bool UserField(std::size_t count, const std::function<std::string(std::size_t)>& login,
+                 const std::string& field,
+                 const std::function<void(std::size_t, std::string_view)>& value,
                  std::string& problem) override {
     // A few hundred users a process: the command line stays short.
     constexpr std::size_t kBatch = 200;
-    for (std::size_t start = 0; start < logins.size(); start += kBatch) {
+    for (std::size_t start = 0; start < count; start += kBatch) {
       std::vector<std::string> words = {"user", "-f", field};
-      std::size_t end = std::min(logins.size(), start + kBatch);
-      words.insert(words.end(), logins.begin() + static_cast<std::ptrdiff_t>(start),
-                   logins.begin() + static_cast<std::ptrdiff_t>(end));
+      std::size_t end = std::min(count, start + kBatch);
+      for (std::size_t i = start; i < end; ++i) words.push_back(login(i));
       std::string text;
       bool sound = Run(
           words, "", [&](std::string_view line) { text.append(line).append("\n"); }, problem);
@@ -90,7 +90,7 @@ class Command : public Doveadm {
         if (next > start && at < text.size() && text[at] == '\n') ++at;
         std::size_t stop = at < text.size() && text[at] != '\n' ? text.find('\n', at) : at;
         if (stop == std::string::npos) stop = text.size();
-        value(logins[next], std::string_view(text).substr(at, stop - at));
+        value(next, std::string_view(text).substr(at, stop - at));
         at = stop < text.size() && stop > at ? stop + 1 : stop;
       }
     }

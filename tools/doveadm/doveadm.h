@@ -38,12 +38,13 @@ class Doveadm {
   // Every login of the userdb, in its order (`doveadm user '*'`).
   virtual bool Users(const std::function<void(std::string_view)>& login, std::string& problem) = 0;
 
-  // The userdb field `field` of each of `logins`, in their order; "" for
-  // a user without it.
-  virtual bool UserField(
-      const std::vector<std::string>& logins, const std::string& field,
-      const std::function<void(std::string_view login, std::string_view value)>& value,
-      std::string& problem) = 0;
+  // The userdb field `field` of each of `count` users, the i-th's login
+  // `login(i)`, in their order: `value(i, value)`, "" for a user without
+  // it. The logins are asked for a batch at a time, never all held.
+  virtual bool UserField(std::size_t count, const std::function<std::string(std::size_t)>& login,
+                         const std::string& field,
+                         const std::function<void(std::size_t, std::string_view value)>& value,
+                         std::string& problem) = 0;
 
   // The messages and virtual size of the folders `mailboxes` (names, or
   // "*" for all) of every user, or of `login` alone when it is not "".

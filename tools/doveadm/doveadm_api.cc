@@ -155,19 +155,23 @@ class Api : public Doveadm {
         problem);
   }
 
-  bool UserField(const std::vector<std::string>& logins, const std::string& field,
-                 const std::function<void(std::string_view, std::string_view)>& value,
+  bool UserField(std::size_t count, const std::function<std::string(std::size_t)>& login,
+                 const std::string& field,
+                 const std::function<void(std::size_t, std::string_view)>& value,
                  std::string& problem) override {
     constexpr std::size_t kBatch = 500;
-    for (std::size_t start = 0; start < logins.size(); start += kBatch) {
-      std::size_t end = std::min(logins.size(), start + kBatch);
+    for (std::size_t start = 0; start < count; start += kBatch) {
+      std::size_t end = std::min(count, start + kBatch);
       Json mask = Json::array();
-      for (std::size_t i = start; i < end; ++i) mask.push_back(logins[i]);
-      // Every field of each user, under its login.
+      for (std::size_t i = start; i < end; ++i) mask.push_back(login(i));
+      // Every field of each user, under its login, in the mask's order.
+      std::size_t next = start;
       bool sound = Ask(
           Json::array({Json::array({"user", {{"userMask", mask}}, "f"})}),
-          [&](const Leaf& leaf) { value(leaf.key, leaf.Field(field)); }, [](std::string_view) {},
-          problem);
+          [&](const Leaf& leaf) {
+            if (next < end) value(next++, leaf.Field(field));
+          },
+          [](std::string_view) {}, problem);
       if (!sound) return false;
     }
     return true;

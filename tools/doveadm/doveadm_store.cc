@@ -1,5 +1,7 @@
 #include "doveadm/doveadm_store.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <set>
@@ -8,6 +10,7 @@
 #include "common/mail_text.h"
 #include "common/text.h"
 #include "doveadm/doveadm.h"
+#include "doveadm/roster.h"
 #include "doveadm/settings.h"
 #include "mailhost/delivery_command.h"
 #include "mailhost/files.h"
@@ -28,64 +31,49 @@ class DoveadmStore : public mailhost::HostStore {
   const std::string& PostOffice() const override { return settings_.domain; }
 
   bool EachUser(Complaints& say, const std::function<void(const User&)>& each) override {
-    for (const User& user : LoadUsers(say, true)) each(user);
-    return !unreachable_;
+    LoadUsers(say, true);
+    if (unreachable_) return false;
+    for (std::size_t i = 0; i < roster_.size(); ++i) {
+      User user = roster_.At(i, settings_.domain);
+      if (!listed_.Listed(i, user)) continue;
+      counting_ = i;
+      each(user);
+    }
+    return true;
   }
 
   // The users; the userdb's lines left out are said when `each` is set
   // (CHKSTAT, EXPORT), not when IMPORT only looks up a few names, as the
   // Maildir store's IMPORT reads only its recipients' lines.
-  const std::vector<User>& LoadUsers(Complaints& say, bool each) {
-    if (users_) return *users_;
-    users_.emplace();
+  void LoadUsers(Complaints& say, bool each) {
+    if (loaded_) return;
+    loaded_ = true;
     std::string problem;
-    std::set<std::string> seen;
     std::vector<std::string> problems;
     bool answered = Attempts(
         say,
         [&] {
-          users_->clear();
-          seen.clear();
-          problems.clear();
+          roster_ = Roster();
           return doveadm_->Users(
-              [&](std::string_view login) {
-                User user;
-                user.login = login;
-                std::size_t at = user.login.find('@');
-                user.name = user.login.substr(0, at);
-                if (at != std::string::npos &&
-                    !SameDosName(user.login.substr(at + 1), settings_.domain)) {
-                  return;  // another domain's
-                }
-                if (std::string why = LoginProblem(user.login, user.name); !why.empty()) {
-                  problems.push_back(why);
-                  return;
-                }
-                if (!seen.insert(DosUpper(user.name)).second) {
-                  problems.push_back(user.login + " is given twice; left out");
-                  return;
-                }
-                users_->push_back(std::move(user));
-              },
-              problem);
+              [&](std::string_view login) { roster_.Take(login, settings_.domain); }, problem);
         },
         problem);
-    if (!answered) {
-      say.Problem("the users cannot be had: " + problem);
-      users_->clear();
+    if (!answered || roster_.too_large()) {
+      say.Problem("the users cannot be had: " +
+                  (answered ? std::string("more than the store can hold") : problem));
+      roster_ = Roster();
       unreachable_ = true;
-      return *users_;
+      return;
     }
+    roster_.DropGivenTwice(settings_.domain);
     if (!FullNames(say)) {
-      users_->clear();
+      roster_ = Roster();
       unreachable_ = true;
-      return *users_;
+      return;
     }
-    AssignListedNames(*users_, &problems);
-    if (each) {
-      for (const std::string& line : problems) say.Problem("the userdb: " + line);
-    }
-    return *users_;
+    roster_.Settle(listed_, settings_.domain, problems);
+    if (!each) return;
+    for (const std::string& line : problems) say.Problem("the userdb: " + line);
   }
 
   // Each mailbox's figures, asked once for every user: a few doveadm
@@ -93,11 +81,17 @@ class DoveadmStore : public mailhost::HostStore {
   bool Ready(const Request& request, Complaints& say) override {
     LoadUsers(say, true);
     if (unreachable_) return false;
+    // The users by login, for the rows doveadm gives in its own order (a
+    // cluster's backends answer as they come).
+    by_login_.resize(roster_.size());
+    for (std::size_t i = 0; i < by_login_.size(); ++i) by_login_[i] = static_cast<std::uint32_t>(i);
+    std::sort(by_login_.begin(), by_login_.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return LoginLess(a, b); });
     std::string problem;
     bool answered = Attempts(
         say,
         [&] {
-          figures_.clear();
+          tallies_.assign(roster_.size(), Tally());
           any_mailbox_ = any_folder_ = false;
           return CountAll(request, problem);
         },
@@ -106,50 +100,82 @@ class DoveadmStore : public mailhost::HostStore {
     return answered;
   }
 
+  // The user whose login doveadm gives, or -1 for one that is not listed.
+  long long UserOf(std::string_view login) const {
+    std::string_view name = login;
+    bool own = false;
+    if (std::size_t at = login.find('@'); at != std::string_view::npos) {
+      own = login.substr(at + 1) == settings_.domain;
+      name = login.substr(0, at);
+    }
+    auto key = [&](std::uint32_t i) {
+      return std::pair<std::string_view, bool>(roster_.Stored(i), roster_.own_domain(i));
+    };
+    auto wanted = std::pair<std::string_view, bool>(own ? name : login, own);
+    auto it = std::lower_bound(by_login_.begin(), by_login_.end(), wanted,
+                               [&](std::uint32_t i, const auto& w) { return key(i) < w; });
+    if (it == by_login_.end() || key(*it) != wanted) return -1;
+    return static_cast<long long>(*it);
+  }
+
+  bool LoginLess(std::uint32_t a, std::uint32_t b) const {
+    return std::pair<std::string_view, bool>(roster_.Stored(a), roster_.own_domain(a)) <
+           std::pair<std::string_view, bool>(roster_.Stored(b), roster_.own_domain(b));
+  }
+
   // Every user's figures for `request`, in a few doveadm questions.
   bool CountAll(const Request& request, std::string& problem) {
     const std::vector<std::string> all = {"*"};
     const std::vector<std::string>& names = request.sizes ? all : NamesOf(request.folder);
     // The folder of a user that the age figures are of: the first of the
-    // names it holds.
-    std::unordered_map<std::string, std::size_t> chosen;
+    // names it holds (names.size() while none).
+    const auto none = static_cast<std::uint8_t>(std::min<std::size_t>(names.size(), 255));
+    std::vector<std::uint8_t> chosen(request.sizes ? 0 : roster_.size(), none);
+    auto rank_of = [&](std::string_view mailbox) {
+      return static_cast<std::uint8_t>(std::min<std::size_t>(Rank(names, mailbox), 255));
+    };
     bool answered = doveadm_->Status(
         "", names,
         [&](const MailboxRow& row) {
           any_mailbox_ = true;
-          Figures& figures = figures_[std::string(row.login)];
+          long long user = UserOf(row.login);
+          if (user < 0) return;
+          Tally& tally = tallies_[static_cast<std::size_t>(user)];
           if (request.sizes) {
-            figures.messages = SaturatingSum(figures.messages, row.messages);
-            figures.bytes = SaturatingSum(figures.bytes, row.vsize);
+            tally.messages = SaturatingSum(tally.messages, row.messages);
+            tally.bytes = SaturatingSum(tally.bytes, row.vsize);
             return;
           }
-          std::size_t rank = Rank(names, row.mailbox);
-          auto [at, fresh] = chosen.emplace(std::string(row.login), rank);
-          if (!fresh && at->second <= rank) return;
-          at->second = rank;
+          std::uint8_t rank = rank_of(row.mailbox);
+          std::uint8_t& best = chosen[static_cast<std::size_t>(user)];
+          if (rank >= none || (best != none && best <= rank)) return;
+          best = rank;
           any_folder_ = true;
-          figures.messages = row.messages;
-          figures.bytes = row.vsize;
+          tally.messages = row.messages;
+          tally.bytes = row.vsize;
         },
         problem);
     if (answered && !request.sizes) {
       answered = doveadm_->Old(
           "", names, request.days, settings_.by_saved_date,
           [&](const MessageRow& row) {
-            auto at = chosen.find(std::string(row.login));
-            if (at == chosen.end() || Rank(names, row.mailbox) != at->second) {
-              return;
-            }
-            ++figures_[std::string(row.login)].old;
+            long long user = UserOf(row.login);
+            if (user < 0) return;
+            std::uint8_t best = chosen[static_cast<std::size_t>(user)];
+            if (best == none || rank_of(row.mailbox) != best) return;
+            ++tallies_[static_cast<std::size_t>(user)].old;
           },
           problem);
     }
     return answered;
   }
 
-  bool Count(const User& user, const Request&, Figures& figures, Complaints&) override {
-    auto found = figures_.find(user.login);
-    if (found != figures_.end()) figures = found->second;
+  bool Count(const User&, const Request&, Figures& figures, Complaints&) override {
+    // The user EachUser gives now.
+    const Tally& tally = tallies_[counting_];
+    figures.messages = tally.messages;
+    figures.bytes = tally.bytes;
+    figures.old = tally.old;
     return true;
   }
 
@@ -170,10 +196,17 @@ class DoveadmStore : public mailhost::HostStore {
   }
 
   Found Recipient(std::string_view name, User& user, Complaints& say) override {
-    const std::vector<User>& users = LoadUsers(say, false);
+    if (!recipients_) {
+      LoadUsers(say, false);
+      recipients_.emplace();
+      for (std::size_t i = 0; i < roster_.size(); ++i) {
+        User one = roster_.At(i, settings_.domain);
+        if (listed_.Listed(i, one)) recipients_->push_back(std::move(one));
+      }
+    }
     std::size_t index = 0;
-    Found found = FindRecipient(users, name, mailhost::PostmasterLogin(settings_), index);
-    if (found == Found::kOne) user = users[index];
+    Found found = FindRecipient(*recipients_, name, mailhost::PostmasterLogin(settings_), index);
+    if (found == Found::kOne) user = (*recipients_)[index];
     return found;
   }
 
@@ -326,42 +359,77 @@ class DoveadmStore : public mailhost::HostStore {
   bool FullNames(Complaints& say) {
     std::string problem;
     if (!settings_.name_field.empty()) {
-      std::vector<std::string> logins;
-      for (const User& user : *users_) logins.push_back(user.login);
-      std::size_t next = 0;
       bool answered = doveadm_->UserField(
-          logins, settings_.name_field,
-          [&](std::string_view, std::string_view value) {
-            std::string name(Trim(value));
-            (*users_)[next++].full_name = IsUtf8(name) ? name : "";
+          roster_.size(), [&](std::size_t i) { return roster_.Login(i, settings_.domain); },
+          settings_.name_field,
+          [&](std::size_t i, std::string_view value) {
+            std::string_view name = Trim(value);
+            if (IsUtf8(name)) roster_.SetFullName(i, name);
           },
           problem);
       if (!answered) say.Problem("the users' names cannot be had: " + problem);
       return answered;
     }
     if (settings_.passwd.empty()) return true;
-    std::string text, path = FromRoot(settings_.passwd);
-    if (!ReadOwnFile(path, FileRule::kSetting, text, problem)) {
+    const std::string path = FromRoot(settings_.passwd);
+    mailhost::Descriptor file;
+    if (!mailhost::OpenOwnFile(path, FileRule::kSetting, file, problem)) {
       say.Problem("the users' names cannot be read: " + problem);
       return false;
     }
-    std::vector<std::string> ignored;
-    std::unordered_map<std::string, std::string> names;
-    for (User& entry : mailhost::ParsePasswdFile(text, settings_.domain, ignored)) {
-      names.emplace(DosUpper(entry.login), std::move(entry.full_name));
-    }
-    for (User& user : *users_) {
-      auto found = names.find(DosUpper(user.login));
-      if (found != names.end()) user.full_name = found->second;
-    }
-    return true;
+    // The passwd-file's users as ParsePasswdFile reads them (a login whose
+    // name came before is not one), each user given the full name of the
+    // line of its login; read line by line, the users found by name.
+    std::vector<std::uint32_t> by_name(roster_.size());
+    for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = static_cast<std::uint32_t>(i);
+    std::sort(by_name.begin(), by_name.end(), [&](std::uint32_t x, std::uint32_t y) {
+      return UpperLess(roster_.Name(x), roster_.Name(y));
+    });
+    std::vector<bool> name_seen(roster_.size());
+    bool read = mailhost::ReadLinesOf(
+        file.fd(), path,
+        [&](std::string_view line, std::size_t number) {
+          User entry;
+          std::string why;
+          if (mailhost::ReadPasswdLine(line, number, settings_.domain, entry, why) !=
+              mailhost::LineIs::kUser) {
+            return;
+          }
+          auto [first, last] = std::equal_range(
+              by_name.begin(), by_name.end(), entry.name,
+              [&](const auto& x, const auto& y) { return UpperLess(NameOf(x), NameOf(y)); });
+          if (first == last || name_seen[*first]) return;  // none of ours, or given twice
+          for (auto it = first; it != last; ++it) {
+            name_seen[*it] = true;
+            if (!roster_.dropped(*it) &&
+                SameDosName(roster_.Login(*it, settings_.domain), entry.login)) {
+              roster_.SetFullName(*it, entry.full_name);
+            }
+          }
+        },
+        problem);
+    if (!read) say.Problem("the users' names cannot be read: " + problem);
+    return read;
   }
+
+  // For the search by name: a user's number or a name itself.
+  std::string_view NameOf(std::uint32_t user) const { return roster_.Name(user); }
+  static std::string_view NameOf(const std::string& name) { return name; }
 
   StoreSettings settings_;
   std::unique_ptr<Doveadm> doveadm_;
-  std::optional<std::vector<User>> users_;
-  bool unreachable_ = false;
-  std::unordered_map<std::string, Figures> figures_;  // by login
+  bool loaded_ = false, unreachable_ = false;
+  Roster roster_;
+  ListedNames listed_;
+  std::optional<std::vector<User>> recipients_;  // IMPORT's, held whole
+  // Each user's figures for the request, by the roster's order; the users
+  // by login; the user EachUser gives now.
+  struct Tally {
+    long long messages = 0, bytes = 0, old = 0;
+  };
+  std::vector<Tally> tallies_;
+  std::vector<std::uint32_t> by_login_;
+  std::size_t counting_ = 0;
   bool any_mailbox_ = false, any_folder_ = false;
 };
 
