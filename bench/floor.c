@@ -16,9 +16,14 @@
  *                                    synced, linked into new/, the
  *                                    temporary name removed and new/
  *                                    synced
+ *   korvel-floor crypt SECRET-FILE N
+ *                                    N checks of a password against the
+ *                                    crypt(3) hash in SECRET-FILE, as each
+ *                                    store program makes one a start
  *
- * Prints the number of names read or messages written. */
+ * Prints the number of names read, messages written or checks made. */
 #define _GNU_SOURCE
+#include <crypt.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -109,6 +114,21 @@ static int DeliverFloor(const char* maildir, long messages, long size) {
   return 0;
 }
 
+static int CryptFloor(const char* file, long checks) {
+  char hash[512] = {0};
+  FILE* in = fopen(file, "r");
+  if (in == NULL || fgets(hash, sizeof hash, in) == NULL) return perror(file), 1;
+  fclose(in);
+  hash[strcspn(hash, "\r\n")] = '\0';
+  struct crypt_data data;
+  for (long i = 0; i < checks; ++i) {
+    memset(&data, 0, sizeof data);
+    if (crypt_r("BENCH", hash, &data) == NULL) return perror("crypt_r"), 1;
+  }
+  printf("%ld\n", checks);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if ((argc == 4 || argc == 5) && strcmp(argv[1], "names") == 0) {
     with_times = argc == 5;
@@ -117,6 +137,8 @@ int main(int argc, char** argv) {
   if (argc == 5 && strcmp(argv[1], "deliver") == 0) {
     return DeliverFloor(argv[2], atol(argv[3]), atol(argv[4]));
   }
-  fprintf(stderr, "usage: korvel-floor names ROOT N [FOLDER] | deliver MAILDIR N SIZE\n");
+  if (argc == 4 && strcmp(argv[1], "crypt") == 0) return CryptFloor(argv[2], atol(argv[3]));
+  fprintf(stderr,
+          "usage: korvel-floor names ROOT N [FOLDER] | deliver MAILDIR N SIZE | crypt FILE N\n");
   return 2;
 }

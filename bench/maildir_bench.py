@@ -6,12 +6,15 @@
     names read);
   - a full `korvel /ALL /M /T` over a store with OVER % of the users over
     each limit, against two program starts a warning plus one write,
-    fsync and link a delivered message (korvel-floor deliver), and its
-    cost per delivery at each size;
+    fsync and link a delivered message (korvel-floor deliver), then
+    against that floor with the listings' getdents floors and one check
+    of the secret an IMPORT (korvel-floor crypt) added; and its cost per
+    delivery at each size;
   - the peak memory of CHKSTAT and EXPORT over user directories of
     MEMORY sizes (no Maildirs: every user listed, empty), and its slope
     in bytes a user;
-  - IMPORT alone, one warning to one user, at IMPORT sizes.
+  - IMPORT alone, one warning to one user, at IMPORT sizes, after the
+    EXPORT a run begins with.
 
     python3 bench/maildir_bench.py [--sizes 10000,100000]
         [--memory 100000,1000000] [--import 1000,1000000] [--over 5]
@@ -100,7 +103,15 @@ def delivery_floor_ms(scratch):
     return 1000 * result["wall_s"] / 1000
 
 
+def crypt_floor_ms(store, scratch):
+    result = measure([FLOOR, "crypt", os.path.join(store, "korvel-maildir.secret"), "200"],
+                     scratch)
+    return 1000 * result["wall_s"] / 200
+
+
 def chkstat(store, count, scratch, rounds=3):
+    """Each request's median wall time against its floor; the floors' sum."""
+    floor_sum = 0
     for request, folder in (("MESSAGES/ALL", []), ("MESSAGES/MSGLOG/DAYS/30", [".Sent"]),
                             ("MESSAGES/TRASHFOLD/DAYS/30", [".Trash"])):
         walls, floors = [], []
@@ -111,15 +122,18 @@ def chkstat(store, count, scratch, rounds=3):
                               store, request], scratch)
             walls.append(result["wall_s"])
         wall, floor = statistics.median(walls), statistics.median(floors)
+        floor_sum += floor
         print("CHKSTAT %-7d %-27s wall %7.3f s  getdents floor %7.3f s  ratio %5.2f  "
               "peak %7d KB" % (count, request, wall, floor, wall / floor, result["peak_kb"]))
+    return floor_sum
 
 
 def full_run(count, over, scratch, spawn_ms, deliver_ms):
     parent = os.path.join(scratch, "full-%d" % count)
     store = os.path.join(parent, "store")
     make_store(count, store, "--over", str(over))
-    chkstat(store, count, scratch)
+    walks_s = chkstat(store, count, scratch)
+    crypt_ms = crypt_floor_ms(store, scratch)
     work = work_directory(parent, store)
     before = delivered_messages(store)
     env = {"PATH": PROGRAMS + ":/usr/bin:/bin", "HOME": parent}
@@ -132,6 +146,12 @@ def full_run(count, over, scratch, spawn_ms, deliver_ms):
           "ratio %5.2f  per delivery %6.2f ms" % (count, result["wall_s"], result["children"],
                                                   delivered, floor_s, result["wall_s"] / floor_s,
                                                   per))
+    # The floor above counts neither the walks of the three listings nor
+    # the secret each IMPORT checks; with both (their own floors) added:
+    whole_s = floor_s + walks_s + result["children"] * crypt_ms / 1000
+    print("korvel /ALL /M /T %-7d with the listings' getdents floors (%.2f s) and a secret check "
+          "an IMPORT (%.3f ms): floor %6.2f s  ratio %5.2f" % (count, walks_s, crypt_ms, whole_s,
+                                                               result["wall_s"] / whole_s))
     shutil.rmtree(parent)
     return per
 
@@ -167,6 +187,10 @@ def import_alone(sizes, scratch, rounds=50):
         name = "Bench User %06d" % (count // 2)
         with open(os.path.join(work, "WARN.RPT"), "w", newline="") as file:
             file.write(WARNING % name)
+        # As in a run: EXPORT first, which writes the recipients' index.
+        subprocess.run([os.path.join(PROGRAMS, "EXPORT.EXE"), "BENCH.EXAMPLE", "BENCH", store,
+                        "@NAMES.TMP", "DIRECTORY/LL/LR"], cwd=work, check=True,
+                       capture_output=True)
         command = [os.path.join(PROGRAMS, "IMPORT.EXE"), "BENCH.EXAMPLE", "BENCH", store,
                    "@WARN.RPT"]
         subprocess.run(command, cwd=work, check=True, capture_output=True)  # warm
