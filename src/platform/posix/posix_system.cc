@@ -27,15 +27,16 @@ bool Asked(const char* name) {
   return value != nullptr && *value != '\0' && std::string_view(value) != "0";
 }
 
-// The summary line, to syslog as "korvel" of the user facility, or to
-// standard error, where the journal takes a service's output.
+// The summary line, to syslog as "korvel" of the mail facility (in the
+// mail log, beside the mail server's own lines), or to standard error,
+// where the journal takes a service's output.
 class PosixSystemLog : public SystemLog {
  public:
   explicit PosixSystemLog(bool to_syslog) : to_syslog_(to_syslog) {}
   void Write(std::string_view line, bool fell_short) override {
     std::string text = Cp437ToUtf8(line);
     if (to_syslog_) {
-      openlog("korvel", LOG_PID, LOG_USER);
+      openlog("korvel", LOG_PID, LOG_MAIL);
       syslog(fell_short ? LOG_WARNING : LOG_INFO, "%s", text.c_str());
       closelog();
       return;
