@@ -62,6 +62,8 @@ User Roster::At(std::size_t i, const std::string& domain) const {
 }
 
 void Roster::DropGivenTwice(const std::string& domain) {
+  logins_.shrink_to_fit();
+  at_.shrink_to_fit();
   // Logins alike but for case side by side, in their order.
   std::vector<std::uint32_t> by_name(size());
   for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = static_cast<std::uint32_t>(i);
@@ -78,6 +80,7 @@ void Roster::DropGivenTwice(const std::string& domain) {
 
 void Roster::Settle(ListedNames& listed, const std::string& domain,
                     std::vector<std::string>& problems) {
+  names_.shrink_to_fit();
   for (std::size_t i = 0; i < size(); ++i) {
     listed.Add(dropped(i) ? User() : At(i, domain));
     if (dropped(i)) listed.Drop(i);

@@ -25,7 +25,8 @@ class Roster {
  public:
   // The userdb's next login.
   void Take(std::string_view login, const std::string& domain);
-  // Once every login is taken: each whose name came before is dropped.
+  // Once every login is taken: each whose name came before is dropped,
+  // and the room the logins grew into let go.
   void DropGivenTwice(const std::string& domain);
   // Once the full names are set: `listed` decided over the users, and
   // every problem, in the order of the userdb, in `problems`.
