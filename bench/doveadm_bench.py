@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the doveadm programs cost, against the floor of the Dovecot tools
 they ask: a Dovecot of its own (Maildir, a passwd-file of USERS users,
 each with mail in INBOX, Sent and Trash, some of it old), then, in turns,

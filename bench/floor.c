@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* korvel-floor: the least a Maildir store's programs must do, for their
  * figures to be measured against.
  *

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """What the Maildir programs cost, each against its floor in one run:
 
   - CHKSTAT's three requests over generated stores, against the getdents

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Makes a Maildir store of N users for the benchmarks: the settings, a
 passwd-file, the secret of the password BENCH, and for each user a
 Maildir with Sent and Trash folders and four messages (two in the INBOX,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes a synthetic post office of N mailboxes into DIR, ready for korvel.
 
     python3 bench/make_post_office.py N DIR [--all-warned]

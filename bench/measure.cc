@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvel-measure: runs a program and reports what it cost.
 //
 //   korvel-measure PROGRAM ARGS...        one run, in the current directory

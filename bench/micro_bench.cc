@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Micro-benchmarks of the per-row costs: ReadLine against a plain buffered
 // read of the same file, ParseNumber, and the lookup of cut names in a
 // user directory of 100,000 entries, held in memory and read line by line.

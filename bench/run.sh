@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What a check run costs as the post office grows. Builds korvel, the
 # stand-ins and the benchmarks into BUILD (build-bench/), then for each size
 # (1,000, 10,000 and 100,000 mailboxes unless SIZES says otherwise) makes a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-builds KORVEL for 64-bit Windows on Linux with mingw-w64 (Debian's
 # g++-mingw-w64-x86-64-posix) and runs what it built, tests included, under
 # wine. Used as: cmake -S . -B build-windows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each check over any listing and any NAMES.TMP, with days that may have
 // come from the password's line, and an aged check's CHKSTAT that may
 // fail, name its arguments in place of the listing, or leave last run's

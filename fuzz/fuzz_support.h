@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_FUZZ_FUZZ_SUPPORT_H_
 #define KORVEL_FUZZ_FUZZ_SUPPORT_H_
 

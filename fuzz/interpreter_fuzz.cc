@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvel-cmd's reading of its line and DOS name matching. The words hold
 // no blank, the redirection leaves no ">" behind, and the one-pass wildcard
 // match agrees with the plain recursive reading of the rules.

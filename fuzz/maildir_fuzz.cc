@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The post-office programs' readers and writers over any text:
 // - a passwd-file of any bytes: every user is listed under a name that
 //   korvel can carry back and that finds that user again (no control

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the seed corpus of each fuzz target into fuzz/corpus/<target>/.
 
 The seeds are the fixtures of the tests: the bundled example's settings

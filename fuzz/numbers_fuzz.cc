@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ParseNumber and RoundToInteger over any text: each either answers or
 // raises one of its own codes; a rounded value is the nearest integer and
 // fits its width, and only a value beyond the width is refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReadLine and AtEnd over any bytes, with a read fault injected at any
 // call: the reading loop ends, no line is longer than a text, and without a
 // fault the lines are those of the rules (CR ends a line and takes a LF

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every fuzz target for SECONDS seconds each, one after the other, from
 # a copy of its seed corpus in BUILD/fuzz-corpus/, and prints how many
 # inputs each ran. Stops at the first target that finds a crash or a broken

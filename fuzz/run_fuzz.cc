@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole run on the fake platform: any command tail, any POSTKEEP.INI
 // lines over a complete one, any password in the file or after /W, and
 // any listings and NAMES.TMP, written, or not, as each command of the post

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings lookup, load, validation and /C screen over any
 // POSTKEEP.INI: each comes to its end, and the password, whether the
 // file's or the command line's, is shown nowhere, unless a line that does

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The house's rules, held over every file but the tests:
 # - korvel's rooms include only themselves and the rooms below them:
 #   run > checks > postoffice > settings > text > platform;

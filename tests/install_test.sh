@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch root (DESTDIR) and runs the installed
 # korvel as cron would: no terminal, standard input /dev/null or closed, an
 # environment of HOME and a PATH that names only the system and the

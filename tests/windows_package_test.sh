@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The Windows zip as a user meets it: unpacked, its example run under wine
 # through wine's own cmd.exe, the stand-ins found on the PATH. Console,
 # reports and deliveries must equal those of the Linux build's run of the

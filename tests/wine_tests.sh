@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs the tests of a Windows cross-build under wine:
 #   tests/wine_tests.sh BUILD [CTEST-ARGS...]
 # The wine prefix lives in BUILD/wine-prefix (made once, in a few seconds)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checks/age_check_step.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_CHECKS_AGE_CHECK_STEP_H_
 #define KORVEL_CHECKS_AGE_CHECK_STEP_H_
 

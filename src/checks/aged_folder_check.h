@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_CHECKS_AGED_FOLDER_CHECK_H_
 #define KORVEL_CHECKS_AGED_FOLDER_CHECK_H_
 

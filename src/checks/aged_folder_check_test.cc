@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checks/aged_folder_check.h"
 
 #include <gtest/gtest.h>

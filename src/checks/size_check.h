@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_CHECKS_SIZE_CHECK_H_
 #define KORVEL_CHECKS_SIZE_CHECK_H_
 

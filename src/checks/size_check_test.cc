@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checks/size_check.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checks/submissions.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checks/user_texts.h"
 
 #include "postoffice/user_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_CHECKS_USER_TEXTS_H_
 #define KORVEL_CHECKS_USER_TEXTS_H_
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checks/user_texts.h"
 
 #include <gtest/gtest.h>

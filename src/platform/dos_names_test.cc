@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos_names.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_PLATFORM_ERROR_CODE_H_
 #define KORVEL_PLATFORM_ERROR_CODE_H_
 

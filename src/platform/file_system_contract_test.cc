@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contract of FileSystem (file_system.h), held against the file system
 // of the system the tests are built for, in a scratch directory, and
 // against the fake that every other test runs on, so that the three agree.

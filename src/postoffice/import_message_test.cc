@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "postoffice/import_message.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "postoffice/run_tool.h"
 
 #include <optional>

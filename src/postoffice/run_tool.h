@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_POSTOFFICE_RUN_TOOL_H_
 #define KORVEL_POSTOFFICE_RUN_TOOL_H_
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "postoffice/submit.h"
 
 #include "postoffice/run_tool.h"

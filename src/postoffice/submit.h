@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_POSTOFFICE_SUBMIT_H_
 #define KORVEL_POSTOFFICE_SUBMIT_H_
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "postoffice/submit.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "postoffice/tool_command.h"
 
 #include "text/failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "postoffice/user_text.h"
 
 namespace korvel {

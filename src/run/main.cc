@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/system.h"
 #include "run/run_sequence.h"
 #include "text/runtime.h"

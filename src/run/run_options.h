@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_RUN_RUN_OPTIONS_H_
 #define KORVEL_RUN_RUN_OPTIONS_H_
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/run_sequence.h"
 
 #include "checks/age_check_step.h"

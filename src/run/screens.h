@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_RUN_SCREENS_H_
 #define KORVEL_RUN_SCREENS_H_
 

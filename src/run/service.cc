@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/service.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_RUN_TRAPS_H_
 #define KORVEL_RUN_TRAPS_H_
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/load_settings.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/read_setting.h"
 
 #include "text/text_ops.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_SETTINGS_READ_SETTING_H_
 #define KORVEL_SETTINGS_READ_SETTING_H_
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/read_setting.h"
 
 #include <gtest/gtest.h>

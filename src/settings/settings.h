@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_SETTINGS_SETTINGS_H_
 #define KORVEL_SETTINGS_SETTINGS_H_
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_TEXT_CHANNELS_H_
 #define KORVEL_TEXT_CHANNELS_H_
 

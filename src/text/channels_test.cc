@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/channels.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_TEXT_CONSOLE_H_
 #define KORVEL_TEXT_CONSOLE_H_
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/console.h"
 
 #include <gtest/gtest.h>

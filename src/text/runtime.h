@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_TEXT_RUNTIME_H_
 #define KORVEL_TEXT_RUNTIME_H_
 

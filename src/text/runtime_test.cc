@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/runtime.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_TEXT_TEST_SUPPORT_H_
 #define KORVEL_TEXT_TEST_SUPPORT_H_
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_TEXT_TEXT_OPS_H_
 #define KORVEL_TEXT_TEXT_OPS_H_
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/undone.h"
 
 #include <algorithm>

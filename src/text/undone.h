@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_TEXT_UNDONE_H_
 #define KORVEL_TEXT_UNDONE_H_
 

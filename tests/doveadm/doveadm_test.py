@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The doveadm programs on real Dovecots of their own, on loopback ports in
 a scratch directory: one with mdbox storage, one with Maildir, both with
 a passwd-file userdb. Mail goes in over IMAP with dates in the past;

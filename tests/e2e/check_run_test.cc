@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A check run as far as its post-office steps: what the program runs and
 // what it shows meanwhile.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole check runs: the listings that CHKSTAT and EXPORT would have
 // written are in place, and the logging interpreter runs nothing, so every
 // report, message file and command line can be compared.

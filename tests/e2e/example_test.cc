@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bundled example as the README runs it: no COMSPEC, so the bundled
 // interpreter finds the stand-in CHKSTAT, EXPORT and IMPORT on the PATH.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_TESTS_E2E_SCRATCH_DIR_H_
 #define KORVEL_TESTS_E2E_SCRATCH_DIR_H_
 

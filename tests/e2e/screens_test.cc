@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screens and the switch lines, byte for byte, with redirected output.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file as the user meets it: the "/C" screen, the debug echo
 // of a check run, and the messages for a missing file, key or value.
 #include <gtest/gtest.h>

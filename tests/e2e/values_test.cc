@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program does with what someone else wrote: a settings file
 // written on Linux, a password that holds another key's name, a user
 // directory holding a line feed, a value that no command interpreter may

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Maildir programs against a store's own users: files and directories
 swapped for links while the programs run, names that would bend a listing,
 delivery commands that never end, trees that hold themselves."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A private Dovecot for the tests that run korvel's programs against a
 real mail server: its configuration, users file, log and state in a
 scratch directory, listening on a loopback address only, never touching

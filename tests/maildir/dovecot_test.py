@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """korvel on a real mail host: a Dovecot of its own, started on a loopback
 port in a scratch directory, its store filled and read over IMAP by
 Python's imaplib, and korvel /ALL /M /T run on that store through its

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the Maildir tests share: a store made in a scratch directory, the
 built programs, and korvel run on it through its bundled interpreter."""
 

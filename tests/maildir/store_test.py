@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Maildir programs on stores made on the disk: what they list, what
 they deliver, and what they do with a store that is not as it should be."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/complaints.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/details.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/pace.h"
 
 #include <gtest/gtest.h>

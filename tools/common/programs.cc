@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/programs.h"
 
 #include <algorithm>

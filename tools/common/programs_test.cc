@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs over a made-up store that holds everything in memory: what
 // CHKSTAT, EXPORT and IMPORT do is theirs, whatever the store.
 #include "common/programs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CHKSTAT for a Dovecot reached through doveadm (doveadm_store.h); what it
 // does is common/programs.h's.
 #include "common/programs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_TOOLS_DOVEADM_DOVEADM_H_
 #define KORVEL_TOOLS_DOVEADM_DOVEADM_H_
 

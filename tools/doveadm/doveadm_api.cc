@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dovecot's doveadm HTTP API, through libcurl, its answers read by
 // nlohmann-json's SAX parser: no answer is held as a tree, only its text
 // and one row at a time, so that 100,000 users' folders cost the answer's

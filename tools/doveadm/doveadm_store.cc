@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doveadm/doveadm_store.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doveadm/roster.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doveadm/settings.h"
 
 #include "mailhost/delivery_command.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVEL_TOOLS_DOVEADM_SETTINGS_H_
 #define KORVEL_TOOLS_DOVEADM_SETTINGS_H_
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvel-doveadm-test: the test sender of a doveadm store
 // (common/programs.h's RunTestSender).
 #include "common/programs.h"

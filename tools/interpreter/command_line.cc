@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interpreter/command_line.h"
 
 namespace korvel::tools::interpreter {

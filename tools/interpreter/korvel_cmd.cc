@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvel-cmd: the command interpreter that korvel uses when COMSPEC is not
 // set. Invoked as `korvel-cmd /C LINE`, it does what the program needs of
 // the DOS command interpreter and no more:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "maildir/delivery.h"
 
 #include <fcntl.h>

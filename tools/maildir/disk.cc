@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "maildir/disk.h"
 
 #include <dirent.h>

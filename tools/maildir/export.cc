@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EXPORT for a Maildir store (maildir_store.h); what it does is
 // common/programs.h's.
 #include "common/programs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "maildir/mail_location.h"
 
 #include <gtest/gtest.h>

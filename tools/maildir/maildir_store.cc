@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "maildir/maildir_store.h"
 
 #include <sys/stat.h>

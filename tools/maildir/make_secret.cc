@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvel-maildir-secret: makes the secret a store checks the post-office
 // password against (mailhost/secret.h), for the Maildir and doveadm
 // stores alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "maildir/settings.h"
 
 #include "platform/dos_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "maildir/settings.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvel-maildir-test: the test sender of a Maildir store
 // (common/programs.h's RunTestSender).
 #include "common/programs.h"

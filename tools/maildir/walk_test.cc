@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "maildir/walk.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mailhost/command.h"
 
 #include <gtest/gtest.h>

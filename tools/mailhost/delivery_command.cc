@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mailhost/delivery_command.h"
 
 #include <fcntl.h>

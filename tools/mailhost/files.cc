@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mailhost/files.h"
 
 #include <dirent.h>

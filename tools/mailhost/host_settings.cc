@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mailhost/host_settings.h"
 
 #include "common/text.h"

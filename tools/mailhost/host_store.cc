@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mailhost/host_store.h"
 
 #include "mailhost/files.h"

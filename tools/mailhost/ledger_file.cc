@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mailhost/ledger_file.h"
 
 #include <fcntl.h>

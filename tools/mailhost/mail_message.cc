@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mailhost/mail_message.h"
 
 #include <sys/time.h>

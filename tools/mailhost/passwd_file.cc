@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mailhost/passwd_file.h"
 
 #include <algorithm>

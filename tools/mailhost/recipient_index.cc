@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mailhost/recipient_index.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mailhost/secret.h"
 
 #include <crypt.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CHKSTAT of the demo post office (demo_store.h), the stand-in for the post
 // office's own; what it does is common/programs.h's.
 #include "common/programs.h"

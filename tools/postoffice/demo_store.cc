@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "postoffice/demo_store.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/windows/last_error_map.h"
 
 #include <windows.h>

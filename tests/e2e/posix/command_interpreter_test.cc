@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bundled command interpreter on its own.
 #include <gtest/gtest.h>
 

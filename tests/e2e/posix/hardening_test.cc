@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program does with conditions that a POSIX machine hands it:
 // files that differ only in case, a full disk, pipes in place of files,
 // closed descriptors, a signal during the key wait.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program and the stand-ins do with a working directory or a
 // post office that someone else could write: links, pipes, sizes past any
 // disk, and a post-office folder spelt in small letters.

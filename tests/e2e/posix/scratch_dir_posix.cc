@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Programs run as POSIX starts them; fake programs are shell scripts.
 #include <fcntl.h>
 #include <spawn.h>

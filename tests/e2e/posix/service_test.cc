@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run under a scheduler asks through the environment: an exit
 // status that tells, text for a log, a summary line; and the lock that
 // keeps two runs out of one directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A command interpreter for COMSPEC in the Windows end-to-end tests: started
 // as "fake-comspec.exe /C LINE", it appends LINE and a line feed to the log
 // named in the first line of fake-comspec.cfg beside it, then, when the

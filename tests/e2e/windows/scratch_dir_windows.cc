@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Programs run as Windows starts them, with a command line and an
 // environment block of their own; fake programs are batch files or the
 // small helpers built beside the tests.

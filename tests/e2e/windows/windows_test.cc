@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What only Windows has: its own cmd.exe as COMSPEC, a raw command line,
 // missing standard handles, and korvel-cmd starting programs and batch
 // files as Windows does.
