@@ -43,6 +43,8 @@ windows_run() {
     fi
   done
   grep -q "==== To: " "$package/example/CCDATA/MAILBAG.TXT" || { echo "nothing delivered"; status=1; }
+  # The manual travels with it, as text for Notepad.
+  grep -q "EXIT STATUS" "$package/KORVEL-MANUAL.TXT" || { echo "no manual"; status=1; }
   if [ -s "$work/$1.err" ]; then
     echo "standard error:"
     cat "$work/$1.err"

@@ -9,7 +9,8 @@
 # exits. It is stopped at the end. Under a machine loaded far past its
 # cores, wine now and then fails to start a process (the interpreter or a
 # post-office program); a test that fails is run again, up to three times,
-# and every failed attempt stays in the output.
+# every failed attempt stays in the output, and the tests that needed a
+# second attempt are listed at the end with their failed attempts.
 set -eu
 build=$1
 shift
@@ -19,6 +20,19 @@ WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}  # no Mono or Gecko to off
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1 || true  # one may run already
-trap 'wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true' EXIT
+log=$(mktemp)
+trap 'rm -f "$log" "$log.rc"; wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true' EXIT
 wineboot --init </dev/null >/dev/null 2>&1
-ctest --test-dir "$build" --output-on-failure --repeat until-pass:3 "$@"
+{
+  status=0
+  ctest --test-dir "$build" --output-on-failure --repeat until-pass:3 "$@" || status=$?
+  echo "$status" >"$log.rc"
+} 2>&1 | tee "$log"
+# A pass after a failed attempt passes, but is said, with its attempts: a
+# flake is no secret.
+retried=$(sed -n 's/^.*Test *#[0-9]*: \([^ ]*\) .*\*\*\*.*$/\1/p' "$log" | sort | uniq -c)
+if [ -n "$retried" ]; then
+  echo "Tests that failed an attempt (failed attempts, name):"
+  echo "$retried"
+fi
+exit "$(cat "$log.rc")"
