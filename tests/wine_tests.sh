@@ -30,7 +30,8 @@ wineboot --init </dev/null >/dev/null 2>&1
 } 2>&1 | tee "$log"
 # A pass after a failed attempt passes, but is said, with its attempts: a
 # flake is no secret.
-retried=$(sed -n 's/^.*Test *#[0-9]*: \([^ ]*\) .*\*\*\*.*$/\1/p' "$log" | sort | uniq -c)
+retried=$(sed -n -E 's/^.*Test +#[0-9]+: ([^ ]+) .*\*\*\*(Failed|Timeout|Exception).*$/\1/p' "$log" |
+  sort | uniq -c)
 if [ -n "$retried" ]; then
   echo "Tests that failed an attempt (failed attempts, name):"
   echo "$retried"

@@ -189,5 +189,111 @@ TEST(Lock, TheFirstByteOfTheLockFileKeepsASecondRunOut) {
   EXPECT_FALSE(dir.Exists(live));
 }
 
+// KORVEL_STATUS on Windows as on POSIX: how the run ended, only when asked.
+TEST(ExitStatus, TellsHowTheRunEndedOnlyWhenAsked) {
+  struct Case {
+    const char* name;
+    bool settings;
+    bool stand_ins;
+    int status;
+  };
+  const Case cases[] = {
+      {"all done", true, true, 0},
+      {"no POSTKEEP.INI", false, true, 78},
+      {"no CHKSTAT on the PATH", true, false, 69},
+  };
+  for (const Case& c : cases) {
+    for (bool asked : {false, true}) {
+      ScratchDir dir;
+      CopyExample(dir);
+      if (!c.settings) {
+        std::filesystem::remove(std::filesystem::path(NativePath(dir.work())) / "POSTKEEP.INI");
+      }
+      Environment environment = c.stand_ins ? StandInPath() : Environment{};
+      if (asked) environment.emplace_back("KORVEL_STATUS", "1");
+      RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T"}, "", environment);
+      EXPECT_EQ(run.status, asked ? c.status : 0) << c.name << (asked ? " asked" : "");
+    }
+  }
+}
+
+// KORVEL_SUMMARY, stderr or syslog alike on Windows: one line on standard
+// error, CR LF ended, saying what the run did.
+TEST(Summary, OneLineOnStandardErrorSaysWhatTheRunDid) {
+  for (const char* where : {"stderr", "syslog"}) {
+    ScratchDir dir;
+    CopyExample(dir);
+    Environment environment = StandInPath();
+    environment.emplace_back("KORVEL_SUMMARY", where);
+    RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T"}, "", environment);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              "KORVEL: mailbox size, Message Log and Trash checks; 5 user warning(s), "
+              "3 administrators' report(s) sent\r\n")
+        << where;
+  }
+}
+
+// korvel named as its own interpreter would start itself without end: it
+// is an interpreter that cannot be started, by its own name or through a
+// hard link of another.
+TEST(Chain, KorvelAsItsOwnInterpreterIsNotStarted) {
+  ScratchDir dir;
+  CopyExample(dir);
+  // A copy beside its link: a hard link is made within one volume.
+  const std::string korvel = NativePath(dir.bin()) + "\\korvel.exe";
+  std::filesystem::copy_file(NativePath(KORVEL_BINARY), korvel);
+  const std::string hard_link = NativePath(dir.bin()) + "\\command.com";
+  ASSERT_TRUE(CreateHardLinkA(hard_link.c_str(), korvel.c_str(), nullptr));
+  for (const std::string& comspec : {korvel, hard_link}) {
+    Environment environment = StandInPath();
+    environment.emplace_back("COMSPEC", comspec);
+    RunResult run = e2e::Run(dir, korvel, {"/ALL"}, "", environment);
+    EXPECT_EQ(run.status, 0) << comspec;
+    EXPECT_TRUE(run.out.ends_with("Illegal function call in module KORVEL during start-up\r\n"))
+        << comspec << ": " << run.out;
+    EXPECT_FALSE(dir.Exists("CCDATA/MAILBAG.TXT"));
+  }
+}
+
+// A report that is a link (a reparse point) to a file elsewhere is never
+// written through: the file keeps its bytes, the link stays a link.
+TEST(Links, NothingIsWrittenThroughAReparsePoint) {
+  ScratchDir dir;
+  CopyExample(dir);
+  const std::wstring outside = std::filesystem::path(NativePath(dir.bin()) + "\\outside.txt");
+  const std::wstring link = std::filesystem::path(NativePath(dir.work()) + "\\MAILBOX.RPT");
+  {
+    HANDLE file = CreateFileW(outside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "outside\r\n", 9, &written, nullptr);
+    CloseHandle(file);
+  }
+  DeleteFileW(link.c_str());
+  if (!CreateSymbolicLinkW(link.c_str(), outside.c_str(),
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    GTEST_SKIP() << "no symbolic link can be made here (Windows error " << GetLastError() << ")";
+  }
+  const DWORD made = GetFileAttributesW(link.c_str());
+  if (made == INVALID_FILE_ATTRIBUTES || !(made & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    GTEST_SKIP() << "the system shows the link as no reparse point";
+  }
+  RunResult run = RunKorvel(dir, {"/ALL"}, "", StandInPath());
+  EXPECT_EQ(run.status, 0) << run.out;
+  HANDLE file = CreateFileW(outside.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  char bytes[64] = {};
+  DWORD got = 0;
+  ReadFile(file, bytes, sizeof bytes, &got, nullptr);
+  CloseHandle(file);
+  EXPECT_EQ(std::string(bytes, got), "outside\r\n");
+  DWORD attributes = GetFileAttributesW(link.c_str());
+  EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_REPARSE_POINT) << "MAILBOX.RPT is no longer a link";
+}
+
 }  // namespace
 }  // namespace korvel::e2e
