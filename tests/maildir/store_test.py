@@ -5,6 +5,7 @@ they deliver, and what they do with a store that is not as it should be."""
 import email
 import email.policy
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -140,6 +141,22 @@ class Refusals(unittest.TestCase):
                 for name in ("CHKSTAT", "EXPORT", "IMPORT"):
                     result = run_program(name, store, "MESSAGES/ALL", **arguments)
                     self.assertRefused(result, b"invalid post office name or password")
+
+    def test_a_secret_made_by_doveadm_pw_opens_the_store(self):
+        doveadm = shutil.which("doveadm") or "/usr/bin/doveadm"
+        if not os.access(doveadm, os.X_OK):
+            self.skipTest("no doveadm")
+        with Scratch() as scratch:
+            store = Store(os.path.join(scratch, "store"), users=USERS)
+            for scheme in ("SHA512-CRYPT", "BLF-CRYPT"):
+                made = subprocess.run([doveadm, "pw", "-s", scheme, "-p", PASSWORD.upper()],
+                                      capture_output=True, text=True, check=True).stdout
+                self.assertTrue(made.startswith("{%s}" % scheme), made)
+                store.write("korvel-maildir.secret", made, mode=0o600)
+                result = run_program("CHKSTAT", store, "MESSAGES/ALL")
+                self.assertEqual(result.returncode, 0, (scheme, result.stderr))
+                self.assertRefused(run_program("CHKSTAT", store, "MESSAGES/ALL", password="wrong"),
+                                   b"invalid post office name or password")
 
     def test_a_secret_others_may_read_or_that_is_a_link_is_refused(self):
         with Scratch() as scratch:
