@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -26,7 +27,10 @@ struct Scratch {
     directory = mkdtemp(pattern);
     if (chdir(directory.c_str()) != 0) std::abort();
   }
-  ~Scratch() { std::system(("rm -rf '" + directory + "'").c_str()); }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+  }
   std::string directory;
 };
 
@@ -124,10 +128,14 @@ void LookUpCutNames(benchmark::State& state, Lookup&& lookup) {
   }
 }
 
+// As a check looks names up: the directory taken once, before its lookups.
 void BM_UserDirectoryResolve(benchmark::State& state) {
   UserDirectory directory;
-  LookUpCutNames(state,
-                 [&](Runtime& rt, const std::string& cut) { return directory.Resolve(rt, cut); });
+  bool refreshed = false;
+  LookUpCutNames(state, [&](Runtime& rt, const std::string& cut) {
+    if (!refreshed) directory.Refresh(rt), refreshed = true;
+    return directory.Resolve(rt, cut);
+  });
 }
 BENCHMARK(BM_UserDirectoryResolve)->Unit(benchmark::kMicrosecond);
 
