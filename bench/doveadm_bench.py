@@ -60,9 +60,11 @@ def fill(server, people, old_per_user):
                     os.chown(os.path.join(root, name), 5000 + number, 5000 + number)
 
 
-def timed(command, **kwargs):
+def timed(command, whole=False, **kwargs):
     """Wall seconds of one command, and its own peak memory (KB; VmHWM,
-    read while it runs: its children's, doveadm's, are not counted)."""
+    read while it runs: its children's, doveadm's, are not counted). With
+    `whole`, a command that did not do all it was asked (exit 1) is a
+    failure of the bench: its figures would be a short run's."""
     started = time.monotonic()
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                **kwargs)
@@ -76,7 +78,7 @@ def timed(command, **kwargs):
         except OSError:
             pass
         time.sleep(0.005)
-    if process.returncode not in (0, 1):
+    if process.returncode not in ((0,) if whole else (0, 1)):
         raise RuntimeError("%s exited %d" % (command[0], process.returncode))
     return time.monotonic() - started, peak
 
@@ -110,8 +112,9 @@ def main():
             subprocess.run([DOVEADM, "-c", server.config, "-f", "tab", "mailbox", "status", "-A",
                             "messages", "*"], stdout=subprocess.DEVNULL, check=True)
             print("%d users: written and indexed in %.1f s" % (USERS, time.monotonic() - started))
+            # Time enough for doveadm to index a store just rewritten.
             store = Store(os.path.join(scratch, "store"), server,
-                          "passwd = %s\n" % server.users_file)
+                          "passwd = %s\ntimeout = 600\n" % server.users_file)
             work = os.path.join(scratch, "work")
             os.makedirs(work)
             with open(os.path.join(work, "POSTKEEP.INI"), "w", newline="") as file:
@@ -157,7 +160,7 @@ def main():
                 for request in ("MESSAGES/ALL", "MESSAGES/MSGLOG/DAYS/10"):
                     command = [os.path.join(PROGRAMS, "CHKSTAT.EXE"), DOMAIN.upper(), "EXAMPLE",
                                store.root.upper(), request]
-                    seconds, peak = timed(command)
+                    seconds, peak = timed(command, whole=True)
                     print("CHKSTAT %-24s %d old a folder: %.2f s, peak %d KB, %.0f bytes a user"
                           % (request, old, seconds, peak, (peak - empty) * 1024 / USERS))
 
