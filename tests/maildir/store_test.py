@@ -340,8 +340,12 @@ class Delivery(unittest.TestCase):
                 result = run_program("IMPORT", store, "@JS.RPT", cwd=scratch)
                 self.assertEqual(result.returncode, 0, result.stderr)
             self.assertEqual(len(store.delivered("j1")), 2)
-            # The next listing writes the index of the directory as it is.
+            # A listing leaves it; the next run's EXPORT writes the index of
+            # the directory as it is.
+            before = os.stat(index).st_mtime_ns
             run_program("CHKSTAT", store, "MESSAGES/ALL", cwd=scratch)
+            self.assertEqual(os.stat(index).st_mtime_ns, before)
+            run_program("EXPORT", store, "@NAMES.TMP", "DIRECTORY/LL/LR", cwd=scratch)
             self.assertEqual(oct(os.stat(index).st_mode & 0o777), "0o600")
             result = run_program("IMPORT", store, "@JS.RPT", cwd=scratch)
             self.assertEqual(result.returncode, 0, result.stderr)

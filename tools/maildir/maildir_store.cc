@@ -43,8 +43,10 @@ class MaildirStore : public mailhost::HostStore {
 
   // The user directory is read again for every listing, never held: a
   // listing of any size costs a few dozen bytes a user (EachPasswdUser).
-  // Where the index is missing or of another directory, the users are
-  // written into a new one as they are given (recipient_index.h).
+  // Where the index is missing or of another directory, EXPORT (which
+  // korvel runs first in every run) writes the users into a new one as
+  // they are given (recipient_index.h): once a run, and so at most one note
+  // a run where the root cannot take it.
   bool EachUser(Complaints& say, const std::function<void(const User&)>& each) override {
     std::string failure, problem;
     mailhost::ReadLines read = [&](const auto& line, std::string& why) {
@@ -53,7 +55,7 @@ class MaildirStore : public mailhost::HostStore {
     };
     const std::string index_path = FromRoot(std::string(kIndexFile)), stamp = Stamp();
     mailhost::IndexFile index;
-    bool indexing = !mailhost::IndexFile::Current(index_path, stamp);
+    bool indexing = writes_index_ && !mailhost::IndexFile::Current(index_path, stamp);
     if (indexing && !index.Begin(index_path, stamp, problem)) {
       say.Note(std::string(kNoIndex) + problem);
       indexing = false;
@@ -209,6 +211,7 @@ class MaildirStore : public mailhost::HostStore {
     if (!store->OpenHost(call, kStoreSettingsFile, "Maildir store", settings, parse, say)) {
       return nullptr;
     }
+    store->writes_index_ = call.program == Program::kExport;
     std::string problem;
     store->users_path_ = store->FromRoot(settings.users);
     if (!mailhost::OpenOwnFile(store->users_path_, FileRule::kSetting, store->users_, problem) ||
@@ -273,6 +276,7 @@ class MaildirStore : public mailhost::HostStore {
   mailhost::Descriptor users_;  // the user directory, checked as the settings are
   struct stat users_stat_ {};
   std::optional<std::string> directory_;  // its text, for IMPORT's lookups
+  bool writes_index_ = false;
   // The walk of the last boundary counted, and what the counts so far found.
   std::optional<MaildirWalk> walk_;
   std::string boundary_;
