@@ -63,8 +63,9 @@ template <class Keys, class Each>
 void EachRun(const Keys& keys, Each&& each) {
   for (std::size_t first = 0; first < keys.size();) {
     std::size_t last = first + 1;
-    while (last < keys.size() && keys[last].size == keys[first].size &&
-           std::equal(keys[first].bytes, keys[first].bytes + keys[first].size, keys[last].bytes)) {
+    while (
+        last < keys.size() && keys[last].size() == keys[first].size() &&
+        std::equal(keys[first].bytes, keys[first].bytes + keys[first].size(), keys[last].bytes)) {
       ++last;
     }
     each(first, last);
@@ -79,9 +80,9 @@ void ListedNames::Add(const User& user) {
     std::string column = ColumnKey(name);
     Key key{};
     std::copy(column.begin(), column.end(), key.bytes);
-    key.size = static_cast<std::uint8_t>(column.size());
-    key.of = of;
-    key.user = static_cast<std::uint32_t>(states_.size());
+    key.size_of = static_cast<std::uint8_t>(column.size() | (of << 5));
+    const auto user = static_cast<std::uint32_t>(states_.size());
+    std::memcpy(key.user_bytes, &user, sizeof user);
     return key;
   };
   std::string login;
@@ -92,9 +93,9 @@ void ListedNames::Add(const User& user) {
     Key by_full = key_of(full, kFull);
     // The login counts once beside the full name where the two share the
     // columns, as "bob" listed as "Bob": one key of both.
-    if (std::string_view(by_full.bytes, by_full.size) ==
-        std::string_view(by_login.bytes, by_login.size)) {
-      by_login.of |= kFull;
+    if (std::string_view(by_full.bytes, by_full.size()) ==
+        std::string_view(by_login.bytes, by_login.size())) {
+      by_login.size_of |= static_cast<std::uint8_t>(kFull << 5);
     } else {
       keys_.push_back(by_full);
     }
@@ -107,8 +108,8 @@ void ListedNames::Add(const User& user) {
 void ListedNames::Sort() {
   if (sorted_) return;
   std::sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
-    std::string_view left(a.bytes, a.size), right(b.bytes, b.size);
-    return left != right ? left < right : a.user < b.user;
+    std::string_view left(a.bytes, a.size()), right(b.bytes, b.size());
+    return left != right ? left < right : a.user() < b.user();
   });
   sorted_ = true;
 }
@@ -118,10 +119,10 @@ std::vector<std::size_t> ListedNames::SharedLogins() {
   std::vector<std::size_t> shared;
   EachRun(keys_, [&](std::size_t first, std::size_t last) {
     std::size_t logins = 0;
-    for (std::size_t k = first; k < last; ++k) logins += (keys_[k].of & kLogin) != 0;
+    for (std::size_t k = first; k < last; ++k) logins += (keys_[k].of() & kLogin) != 0;
     if (logins < 2) return;
     for (std::size_t k = first; k < last; ++k) {
-      if (keys_[k].of & kLogin) shared.push_back(keys_[k].user);
+      if (keys_[k].of() & kLogin) shared.push_back(keys_[k].user());
     }
   });
   std::sort(shared.begin(), shared.end());
@@ -132,18 +133,20 @@ void ListedNames::Drop(std::size_t user) { states_[user] = kDropped; }
 
 std::size_t ListedNames::Decide() {
   Sort();
-  auto weight = [](const Key& key) { return ((key.of & kFull) != 0) + ((key.of & kLogin) != 0); };
+  auto weight = [](const Key& key) {
+    return ((key.of() & kFull) != 0) + ((key.of() & kLogin) != 0);
+  };
   // A user is listed by its full name when no other user's full name or
   // login shares its columns: the run of its key is its own.
   EachRun(keys_, [&](std::size_t first, std::size_t last) {
     int count = 0;
     for (std::size_t k = first; k < last; ++k) {
-      if (states_[keys_[k].user] != kDropped) count += weight(keys_[k]);
+      if (states_[keys_[k].user()] != kDropped) count += weight(keys_[k]);
     }
     for (std::size_t k = first; k < last; ++k) {
       const Key& key = keys_[k];
-      if ((key.of & kFull) && states_[key.user] != kDropped && count == weight(key)) {
-        states_[key.user] = kByFullName;
+      if ((key.of() & kFull) && states_[key.user()] != kDropped && count == weight(key)) {
+        states_[key.user()] = kByFullName;
       }
     }
   });
@@ -153,12 +156,12 @@ std::size_t ListedNames::Decide() {
   EachRun(keys_, [&](std::size_t first, std::size_t last) {
     std::size_t by_login = 0;
     for (std::size_t k = first; k < last; ++k) {
-      by_login += (keys_[k].of & kLogin) && states_[keys_[k].user] == kByLogin;
+      by_login += (keys_[k].of() & kLogin) && states_[keys_[k].user()] == kByLogin;
     }
     if (by_login < 2) return;
     for (std::size_t k = first; k < last; ++k) {
-      if ((keys_[k].of & kLogin) && states_[keys_[k].user] == kByLogin) {
-        states_[keys_[k].user] = kLeftOut;
+      if ((keys_[k].of() & kLogin) && states_[keys_[k].user()] == kByLogin) {
+        states_[keys_[k].user()] = kLeftOut;
         ++left_out;
       }
     }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -49,7 +50,7 @@ void AssignListedNames(std::vector<User>& users, std::vector<std::string>* probl
 
 // AssignListedNames for a directory read twice rather than held: the
 // first reading Adds each user in turn (its name and full name); Decide
-// then settles how each is listed, holding about 60 bytes a user while it
+// then settles how each is listed, holding about 50 bytes a user while it
 // does and 1 after; the second reading gives each user, in the same
 // order, to Listed. Between the two, a store that reads logins given twice
 // as one user's leaves the later ones out by Drop: such logins can only
@@ -71,12 +72,20 @@ class ListedNames {
  private:
   // One column key of a user's, its full name's or its login's (or both,
   // where they are one).
+  // 25 bytes, kept unaligned: a deque of them holds 50 bytes a user.
   struct Key {
     char bytes[20];
-    std::uint8_t size;
-    std::uint8_t of;  // kFull | kLogin
-    std::uint32_t user;
+    std::uint8_t size_of;         // the key's length (at most 20), and kFull | kLogin above it
+    unsigned char user_bytes[4];  // the user's place in the order of Add
+    std::size_t size() const { return size_of & 31u; }
+    std::uint8_t of() const { return static_cast<std::uint8_t>(size_of >> 5); }
+    std::uint32_t user() const {
+      std::uint32_t user = 0;
+      std::memcpy(&user, user_bytes, sizeof user);
+      return user;
+    }
   };
+  static_assert(sizeof(Key) == 25, "a key is held unaligned, 25 bytes");
   enum : std::uint8_t { kFull = 1, kLogin = 2 };
   enum State : std::uint8_t { kByLogin, kByFullName, kDropped, kLeftOut };
   void Sort();
