@@ -17,6 +17,7 @@
 #include "mailhost/files.h"
 #include "mailhost/host_store.h"
 #include "mailhost/mail_message.h"
+#include "mailhost/memory.h"
 #include "mailhost/passwd_file.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
@@ -73,6 +74,7 @@ class DoveadmStore : public mailhost::HostStore {
       return;
     }
     roster_.Settle(listed_, settings_.domain, problems);
+    mailhost::GiveBackFreedMemory();
     if (!each) return;
     for (const std::string& line : problems) say.Problem("the userdb: " + line);
   }

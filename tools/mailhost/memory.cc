@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#include "mailhost/memory.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace korvel::tools::mailhost {
+
+void GiveBackFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace korvel::tools::mailhost
