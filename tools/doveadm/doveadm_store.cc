@@ -103,27 +103,27 @@ class DoveadmStore : public mailhost::HostStore {
     return answered;
   }
 
+  // A login as the roster holds it: without the store's domain where it
+  // ends in that byte for byte, and whether it did; users compare so.
+  using LoginKey = std::pair<std::string_view, bool>;
+  LoginKey KeyOf(std::uint32_t user) const {
+    return {roster_.Stored(user), roster_.own_domain(user)};
+  }
+  LoginKey KeyOf(std::string_view login) const {
+    std::size_t at = login.find('@');
+    bool own = at != std::string_view::npos && login.substr(at + 1) == settings_.domain;
+    return {own ? login.substr(0, at) : login, own};
+  }
+  bool LoginLess(std::uint32_t a, std::uint32_t b) const { return KeyOf(a) < KeyOf(b); }
+
   // The user whose login doveadm gives, or -1 for one that is not listed.
   long long UserOf(std::string_view login) const {
-    std::string_view name = login;
-    bool own = false;
-    if (std::size_t at = login.find('@'); at != std::string_view::npos) {
-      own = login.substr(at + 1) == settings_.domain;
-      name = login.substr(0, at);
-    }
-    auto key = [&](std::uint32_t i) {
-      return std::pair<std::string_view, bool>(roster_.Stored(i), roster_.own_domain(i));
-    };
-    auto wanted = std::pair<std::string_view, bool>(own ? name : login, own);
-    auto it = std::lower_bound(by_login_.begin(), by_login_.end(), wanted,
-                               [&](std::uint32_t i, const auto& w) { return key(i) < w; });
-    if (it == by_login_.end() || key(*it) != wanted) return -1;
+    const LoginKey wanted = KeyOf(login);
+    auto it = std::lower_bound(
+        by_login_.begin(), by_login_.end(), wanted,
+        [&](std::uint32_t user, const LoginKey& key) { return KeyOf(user) < key; });
+    if (it == by_login_.end() || KeyOf(*it) != wanted) return -1;
     return static_cast<long long>(*it);
-  }
-
-  bool LoginLess(std::uint32_t a, std::uint32_t b) const {
-    return std::pair<std::string_view, bool>(roster_.Stored(a), roster_.own_domain(a)) <
-           std::pair<std::string_view, bool>(roster_.Stored(b), roster_.own_domain(b));
   }
 
   // Every user's figures for `request`, in a few doveadm questions.

@@ -22,21 +22,6 @@ struct DirCloser {
 };
 using Directory = std::unique_ptr<DIR, DirCloser>;
 
-bool ReadFrom(int fd, const std::string& path, std::string& bytes, std::string& problem) {
-  bytes.clear();
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      problem = Reason(path, errno);
-      return false;
-    }
-    if (got == 0) return true;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
 std::string OwnerName(uid_t uid) {
   struct passwd entry, *found = nullptr;
   char buffer[4096];
@@ -145,7 +130,7 @@ bool OpenOwnFile(const std::string& path, FileRule rule, Descriptor& file, std::
 
 bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes, std::string& problem) {
   Descriptor file;
-  return OpenOwnFile(path, rule, file, problem) && ReadFrom(file.fd(), path, bytes, problem);
+  return OpenOwnFile(path, rule, file, problem) && ReadAllOf(file.fd(), path, bytes, problem);
 }
 
 bool ReadAllOf(int fd, const std::string& path, std::string& bytes, std::string& problem) {
