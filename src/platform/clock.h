@@ -2,6 +2,8 @@
 #ifndef KORVEL_PLATFORM_CLOCK_H_
 #define KORVEL_PLATFORM_CLOCK_H_
 
+#include <string>
+
 namespace korvel {
 
 struct Date {
@@ -15,6 +17,13 @@ class Clock {
   virtual ~Clock() = default;
   // Today's date by the system clock, local time.
   virtual Date Today() = 0;
+  // Now, local time, as ISO 8601 with its offset from UTC to the minute
+  // ("2026-12-25T03:00:00+01:00"), so that a record read elsewhere tells
+  // the instant.
+  virtual std::string Timestamp() = 0;
+  // Seconds on a clock that only goes forward, from an origin of its own:
+  // for how long something took, whatever the wall clock does meanwhile.
+  virtual double Seconds() = 0;
 };
 
 }  // namespace korvel

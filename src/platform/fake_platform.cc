@@ -207,4 +207,54 @@ ErrorCode FakeProcessRunner::Run(std::string_view command_line, int& exit_status
   return ErrorCode::kNone;
 }
 
+namespace {
+
+bool Refused(const std::string& path, const std::string& rule) {
+  return !rule.empty() && (rule == "*" || path.find(rule) != std::string::npos);
+}
+
+class FakeNewFile : public NewFile {
+ public:
+  FakeNewFile(FakeOutsideFiles& owner, std::string path) : owner_(owner), path_(std::move(path)) {}
+  ~FakeNewFile() override {
+    if (!committed_) ++owner_.uncommitted;
+  }
+  void Write(std::string_view bytes) override { data_ += bytes; }
+  bool Commit(std::string& problem) override {
+    if (Refused(path_, owner_.fail_commit)) {
+      problem = path_ + ": No space left on device";
+      return false;
+    }
+    owner_.files[path_] = std::move(data_);
+    committed_ = true;
+    return true;
+  }
+
+ private:
+  FakeOutsideFiles& owner_;
+  std::string path_, data_;
+  bool committed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<NewFile> FakeOutsideFiles::Create(const std::string& path, std::string& problem) {
+  if (Refused(path, fail_create)) {
+    problem = path + ": Permission denied";
+    return nullptr;
+  }
+  return std::make_unique<FakeNewFile>(*this, path);
+}
+
+bool FakeOutsideFiles::MakeDirectory(const std::string& path, std::string& problem) {
+  if (Refused(path, fail_create)) {
+    problem = path + ": Permission denied";
+    return false;
+  }
+  if (std::find(directories.begin(), directories.end(), path) == directories.end()) {
+    directories.push_back(path);
+  }
+  return true;
+}
+
 }  // namespace korvel

@@ -140,7 +140,24 @@ class FakeProcessRunner : public ProcessRunner {
 class FakeClock : public Clock {
  public:
   Date Today() override { return today; }
+  std::string Timestamp() override { return timestamp; }
+  double Seconds() override { return seconds += 0.25; }  // each reading a quarter later
   Date today{2026, 12, 23};
+  std::string timestamp = "2026-12-23T02:30:00+01:00";
+  double seconds = 100;
+};
+
+// Outside files held in memory by path: `files` holds what was committed,
+// `directories` the directories there are. `fail_create` and
+// `fail_commit` refuse every path that contains them (any when "*").
+class FakeOutsideFiles : public OutsideFiles {
+ public:
+  std::unique_ptr<NewFile> Create(const std::string& path, std::string& problem) override;
+  bool MakeDirectory(const std::string& path, std::string& problem) override;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> directories;
+  std::string fail_create, fail_commit;
+  int uncommitted = 0;  // new files dropped without a commit
 };
 
 // The four fakes, wired into a Platform.
@@ -149,7 +166,9 @@ struct FakePlatform {
   FakeFileSystem files;
   FakeProcessRunner processes{files};
   FakeClock clock;
+  FakeOutsideFiles outside;
   Platform platform{console, files, processes, clock, ""};
+  FakePlatform() { platform.outside = &outside; }
 };
 
 }  // namespace korvel

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/console_device.h"
 #include "platform/file_system.h"
+#include "platform/outside_files.h"
 #include "platform/process_runner.h"
 
 namespace korvel {
@@ -47,6 +48,16 @@ struct Platform {
   // Why the directory could not be locked, when for another reason than
   // another run's holding it; "" when it was, or needed no lock.
   std::string lock_problem = {};
+  // What an administrator asked through the environment beyond what DOS
+  // knew: a record of the run (KORVEL_RECORD, the path it is written to)
+  // and a dry run (KORVEL_DRY_RUN, the directory that keeps the messages
+  // instead of IMPORT); "" when not asked. Both are written through
+  // `outside`, and the record names the host and the working directory.
+  std::string record_path = {};
+  std::string dry_run_directory = {};
+  OutsideFiles* outside = nullptr;
+  std::string host = {};
+  std::string working_directory = {};
 };
 
 }  // namespace korvel

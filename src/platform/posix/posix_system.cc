@@ -15,6 +15,7 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_outside_files.h"
 #include "platform/posix/posix_process_runner.h"
 #include "platform/system.h"
 
@@ -89,7 +90,9 @@ int ReadyProcess() {
 
 // The variables a service sets: KORVEL_STATUS (an exit status that tells),
 // KORVEL_CONSOLE=utf8 (redirected output as UTF-8 text with LF line ends)
-// and KORVEL_SUMMARY=syslog or stderr (one line a run).
+// KORVEL_SUMMARY=syslog or stderr (one line a run), KORVEL_RECORD (the
+// path of the run's record) and KORVEL_DRY_RUN (the directory of a dry
+// run's messages).
 struct SystemPlatform::Parts {
   Parts(int argc, char** argv)
       : ready(ReadyProcess()),
@@ -97,11 +100,19 @@ struct SystemPlatform::Parts {
         files(MakePosixFileSystem()),
         processes(MakePosixProcessRunner(BundledInterpreter())),
         clock(MakePosixClock()),
+        outside(MakePosixOutsideFiles()),
         log(std::string_view(Value("KORVEL_SUMMARY")) == "syslog"),
         platform{*console, *files, *processes, *clock, CommandTail(argc, argv)} {
     platform.exit_status = Asked("KORVEL_STATUS");
     const std::string_view summary = Value("KORVEL_SUMMARY");
     if (summary == "syslog" || summary == "stderr") platform.log = &log;
+    platform.record_path = Value("KORVEL_RECORD");
+    platform.dry_run_directory = Value("KORVEL_DRY_RUN");
+    platform.outside = outside.get();
+    if (!platform.record_path.empty()) {
+      platform.host = PosixHostName();
+      platform.working_directory = PosixWorkingDirectory();
+    }
     platform.directory_in_use = !LockWorkingDirectory(*files, platform.lock_problem);
     // Holding the lock, every replacement here is one that a killed run
     // left, whatever process its name gives.
@@ -116,6 +127,7 @@ struct SystemPlatform::Parts {
   std::unique_ptr<FileSystem> files;
   std::unique_ptr<ProcessRunner> processes;
   std::unique_ptr<Clock> clock;
+  std::unique_ptr<OutsideFiles> outside;
   PosixSystemLog log;
   Platform platform;
 };

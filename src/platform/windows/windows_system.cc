@@ -10,6 +10,7 @@
 #include "platform/windows/windows_clock.h"
 #include "platform/windows/windows_console.h"
 #include "platform/windows/windows_file_system.h"
+#include "platform/windows/windows_outside_files.h"
 #include "platform/windows/windows_process_runner.h"
 #include "platform/windows/windows_text.h"
 
@@ -76,7 +77,9 @@ bool LockWorkingDirectory(FileSystem& files, std::string& problem) {
 // The command tail comes from the raw command line, as DOS passed it:
 // blanks and quotes as typed, which argv would have lost. The variables a
 // service sets: KORVEL_STATUS (an exit status that tells) and
-// KORVEL_SUMMARY=stderr or syslog (one line a run, to standard error).
+// KORVEL_SUMMARY=stderr or syslog (one line a run, to standard error),
+// KORVEL_RECORD (the path of the run's record) and KORVEL_DRY_RUN (the
+// directory of a dry run's messages).
 struct SystemPlatform::Parts {
   Parts()
       : ready(ReadyProcess()),
@@ -84,10 +87,18 @@ struct SystemPlatform::Parts {
         files(MakeWindowsFileSystem()),
         processes(MakeWindowsProcessRunner(BundledInterpreter())),
         clock(MakeWindowsClock()),
+        outside(MakeWindowsOutsideFiles()),
         platform{*console, *files, *processes, *clock, Narrow(CommandTail(GetCommandLineW()))} {
     platform.exit_status = Asked(L"KORVEL_STATUS");
     const std::wstring summary = EnvironmentVariable(L"KORVEL_SUMMARY");
     if (summary == L"syslog" || summary == L"stderr") platform.log = &log;
+    platform.record_path = Utf8(EnvironmentVariable(L"KORVEL_RECORD"));
+    platform.dry_run_directory = Utf8(EnvironmentVariable(L"KORVEL_DRY_RUN"));
+    platform.outside = outside.get();
+    if (!platform.record_path.empty()) {
+      platform.host = WindowsHostName();
+      platform.working_directory = WindowsWorkingDirectory();
+    }
     platform.directory_in_use = !LockWorkingDirectory(*files, platform.lock_problem);
     // Holding the lock, every replacement here is one that a killed run
     // left, whatever process its name gives.
@@ -98,6 +109,7 @@ struct SystemPlatform::Parts {
   std::unique_ptr<FileSystem> files;
   std::unique_ptr<ProcessRunner> processes;
   std::unique_ptr<Clock> clock;
+  std::unique_ptr<OutsideFiles> outside;
   WindowsSystemLog log;
   Platform platform;
 };
