@@ -12,6 +12,7 @@ namespace {
 
 // The days, the refusal, the announcement and the check of one age step.
 struct AgeCheckStep {
+  CheckKind kind;
   std::string Settings::*days;
   bool Settings::MaskedValues::*masked_days;
   std::string_view refusal[3];
@@ -20,6 +21,7 @@ struct AgeCheckStep {
 };
 
 constexpr AgeCheckStep kMessageLogStep{
+    .kind = CheckKind::kMessageLog,
     .days = &Settings::MsgLogDays,
     .masked_days = &Settings::MaskedValues::MsgLogDays,
     .refusal = {"The value for MsgLogDaysin the KORVEL.EXE section of POSTKEEP.INI is",
@@ -29,6 +31,7 @@ constexpr AgeCheckStep kMessageLogStep{
 };
 
 constexpr AgeCheckStep kTrashStep{
+    .kind = CheckKind::kTrash,
     .days = &Settings::TrashDays,
     .masked_days = &Settings::MaskedValues::TrashDays,
     .refusal = {"The value for TrashDays in the KORVEL.EXE section of  POSTKEEP.INI is either ",
@@ -43,6 +46,8 @@ void RunStep(Runtime& rt, const AgeCheckStep& step, const Settings& settings,
   if (rt.Test([&] { return ParseNumber(days) == 0; })) {
     for (std::string_view line : step.refusal) rt.console.PrintLine(line);
     rt.check_refused = true;
+    rt.record.Refused(step.kind, {.days = days, .withheld = settings.Masked.*step.masked_days},
+                      "its days are 0 or not set");
     return;
   }
   rt.console.PrintText(step.announcement);

@@ -15,6 +15,7 @@ namespace korvel {
 
 const AgedCheckVariant kMessageLogCheck{
     // The check and its command.
+    .kind = CheckKind::kMessageLog,
     .check_name = "Message Log check",
     .days = &Settings::MsgLogDays,
     .masked_days = &Settings::MaskedValues::MsgLogDays,
@@ -51,6 +52,7 @@ const AgedCheckVariant kMessageLogCheck{
 
 const AgedCheckVariant kTrashFolderCheck{
     // The check and its command.
+    .kind = CheckKind::kTrash,
     .check_name = "Trash check",
     .days = &Settings::TrashDays,
     .masked_days = &Settings::MaskedValues::TrashDays,
@@ -131,7 +133,7 @@ void SendAgedAdminReport(Runtime& rt, const Settings& s, const AgedCheckVariant&
        v.file_item});
   if (v.sending_line_after_display) {
     rt.console.TracePrint(" ");
-    SubmitMessageFile(rt, s, *v.admin_report, false, v.sending_line);
+    SubmitMessageFile(rt, s, *v.admin_report, false, {}, v.sending_line);
   } else {
     rt.console.PrintLine("");
     rt.console.PrintLine(v.sending_line);
@@ -153,7 +155,7 @@ void WarnUser(Runtime& rt, const Settings& s, const AgedCheckVariant& v, int rep
   WriteUserWarning(rt, v.user_warning->file,
                    {v.user_sender, user_name, subject, v.include_name, user_text_missing});
   rt.console.PrintLine(v.console_line_per_user);
-  SubmitMessageFile(rt, s, *v.user_warning, admin_only);
+  SubmitMessageFile(rt, s, *v.user_warning, admin_only, user_name);
   rt.Do([&] { rt.files.WriteLine(report, FormatAgedRow(rt, user_name, count)); });
 }
 
@@ -189,11 +191,15 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v,
     rt.undone.Add(Join({v.check_name, ": ", listing_name, why}));
   };
 
+  rt.record.BeginCheck(v.kind, {.days = days, .withheld = s.Masked.*v.masked_days}, listing_name);
   int listing = 0, report = 0;
-  // Whatever ends the check, its files are closed.
-  auto end_check = [&] {
+  std::int64_t user_count = 0;
+  // Whatever ends the check, its files are closed; `made` when it came to
+  // its report.
+  auto end_check = [&](bool made = false) {
     rt.Do([&] { rt.files.CloseChannel(report); });
     rt.Do([&] { rt.files.CloseChannel(listing); });
+    rt.record.EndCheck(made, user_count);
   };
   rt.Do([&] { listing = rt.files.FreeChannel(); });
   // A listing that CHKSTAT did not write now is last run's: not read.
@@ -225,7 +231,6 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v,
   for (int i = 0; i < v.lines_after_header; ++i) {
     rt.Do([&] { rt.files.ReadLine(listing, line); });
   }
-  std::int64_t user_count = 0;
   rt.Do([&] { report = rt.files.FreeChannel(); });
   rt.Do([&] { rt.files.OpenWrite(v.report_file, report); });
   rt.Do([&] { rt.files.WriteLine(report, kReportTitle); });
@@ -236,7 +241,7 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v,
     if (rt.Test([&] { return FindText(line, "Subtotal") > 0; })) {
       rt.Do([&] { rt.files.CloseChannel(report); });
       SendAgedAdminReport(rt, s, v, user_count);
-      return end_check();
+      return end_check(true);
     }
     if (rt.Test([&] { return rt.files.AtEnd(listing); })) {
       note(" ends before its Subtotal line");
@@ -245,6 +250,7 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v,
     std::string name_columns;
     rt.Do([&] { name_columns = SliceText(line, 1, 20); });
     user_name = TrimRight(TrimLeft(name_columns));
+    const std::string listed_name = user_name;
     FullName full = directory.ResolveListed(rt, name_columns, user_name);
     const bool ambiguous = full.ambiguous;
     user_name = full.name;
@@ -256,6 +262,8 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v,
           ParseNumber(TrimRight(TrimLeft(SliceText(line, columns.start, columns.length)))),
           IntWidth::k64);
     });
+    rt.record.Row(listed_name, count, count >= 1);
+    rt.record.RowFullName(user_name, ambiguous);
     if (count >= 1) {
       ++user_count;
       if (ambiguous) {

@@ -16,6 +16,7 @@ namespace korvel {
 // Everything in which the message-log check and the trash-folder check
 // differ; the procedure, AgedFolderCheck, is one.
 struct AgedCheckVariant {
+  CheckKind kind;
   std::string_view check_name;  // as the run's last line names the check
   std::string Settings::*days;  // the days text, as loaded
   bool Settings::MaskedValues::*masked_days;

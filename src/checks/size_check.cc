@@ -43,6 +43,7 @@ void SendUserSizeMessage(Runtime& rt, const Settings& s, UserDirectory& director
                          bool admin_only, bool user_text_missing) {
   std::string figure = KiloByteFigure(rt, size);
   FullName full = directory.ResolveListed(rt, columns, user_name);
+  rt.record.RowFullName(full.name, full.ambiguous);
   if (full.ambiguous) return ReportAmbiguousName(rt, user_name);
   user_name = full.name;
   std::string subject;
@@ -52,7 +53,7 @@ void SendUserSizeMessage(Runtime& rt, const Settings& s, UserDirectory& director
   });
   WriteUserWarning(rt, kSizeUserWarning.file,
                    {kSender, user_name, subject, kSizeCheckInclude, user_text_missing});
-  SubmitMessageFile(rt, s, kSizeUserWarning, admin_only);
+  SubmitMessageFile(rt, s, kSizeUserWarning, admin_only, user_name);
 }
 
 void SendAdminSizeReport(Runtime& rt, const Settings& s, std::int64_t oversize_count) {
@@ -115,6 +116,8 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, UserDirectory& directory, 
   console.TracePrint("Sub: MailBoxSizeLimit (Reads MESSAGE.TMP and check to see what mailboxes ");
   console.TracePrint("     are over ## Bytes, then writes full lines to MAILBOX.RPT.");
 
+  rt.record.BeginCheck(CheckKind::kSize,
+                       {.kilobytes = s.SizeLimitKb, .withheld = s.Masked.SizeLimitKb}, kListing);
   int listing = 0, report = 0;
   rt.Do([&] { listing = rt.files.FreeChannel(); });
   // A listing that CHKSTAT did not write now is last run's: not read.
@@ -163,7 +166,14 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, UserDirectory& directory, 
     rt.Do([&] {
       size = RoundToInteger(ParseNumber(TrimLeft(SliceText(line, 62, 10))), IntWidth::k64);
     });
-    if (rt.Test([&] { return size > limit_bytes; })) {
+    const bool over = rt.Test([&] { return size > limit_bytes; });
+    rt.record.Row(user_name, size, over);
+    if (!over && rt.record.active()) {
+      // The record names every row's user, as a warning would.
+      const FullName full = directory.ResolveListed(rt, columns, user_name);
+      rt.record.RowFullName(full.name, full.ambiguous);
+    }
+    if (over) {
       rt.Do([&] { rt.files.WriteLine(report, line); });
       SendUserSizeMessage(rt, s, directory, columns, user_name, size, admin_only,
                           user_text_missing);
@@ -183,6 +193,7 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, UserDirectory& directory, 
     }
     console.PrintLine(kNoReportLine);
     console.TracePrint("End Sub: MailBoxSizeLimit");
+    rt.record.EndCheck(false, 0);
     return;
   }
   // The Parts end such a listing as usual; the run's last line says so.
@@ -197,6 +208,7 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, UserDirectory& directory, 
     console.PrintLine("Found no users with oversized mailboxes");
   }
   SendAdminSizeReport(rt, s, oversize_count);
+  rt.record.EndCheck(true, oversize_count);
   console.TracePrint("End Sub: MailBoxSizeLimit");
 }
 

@@ -11,30 +11,36 @@ namespace korvel {
 constexpr Submission kSizeUserWarning{.file = "KV_USER.RPT",
                                       .redirect_to_nul = true,
                                       .skipped_under_admin_only = true,
-                                      .display = DisplayMode::kTraceOnly};
+                                      .display = DisplayMode::kTraceOnly,
+                                      .check = "size"};
 constexpr Submission kSizeAdminReport{.file = "ADMIN.RPT",
                                       .redirect_to_nul = false,
                                       .skipped_under_admin_only = false,
                                       .display = DisplayMode::kTraceOnly,
-                                      .attachment = "MAILBOX.RPT"};
+                                      .attachment = "MAILBOX.RPT",
+                                      .check = "size"};
 constexpr Submission kMsgLogUserWarning{.file = "UMSGLOG.RPT",
                                         .redirect_to_nul = true,
                                         .skipped_under_admin_only = true,
-                                        .display = DisplayMode::kTraceAndAlways};
+                                        .display = DisplayMode::kTraceAndAlways,
+                                        .check = "msglog"};
 constexpr Submission kTrashUserWarning{.file = "TRSHLOG.RPT",
                                        .redirect_to_nul = true,
                                        .skipped_under_admin_only = true,
-                                       .display = DisplayMode::kAlways};
+                                       .display = DisplayMode::kAlways,
+                                       .check = "trash"};
 constexpr Submission kMsgLogAdminReport{.file = "ADMIN.RPT",
                                         .redirect_to_nul = true,
                                         .skipped_under_admin_only = false,
                                         .display = DisplayMode::kTraceOnly,
-                                        .attachment = "MSGLOG.RPT"};
+                                        .attachment = "MSGLOG.RPT",
+                                        .check = "msglog"};
 constexpr Submission kTrashAdminReport{.file = "ADMIN.RPT",
                                        .redirect_to_nul = true,
                                        .skipped_under_admin_only = false,
                                        .display = DisplayMode::kTraceOnly,
-                                       .attachment = "TRASHLOG.RPT"};
+                                       .attachment = "TRASHLOG.RPT",
+                                       .check = "trash"};
 
 }  // namespace korvel
 

@@ -49,7 +49,7 @@ TEST(SubmitMessageFile, AnnouncementStandsBetweenDisplayAndRun) {
     shown_at_run = run.output();
     return 0;
   };
-  SubmitMessageFile(run.rt, PostOffice(), kTrashAdminReport, false,
+  SubmitMessageFile(run.rt, PostOffice(), kTrashAdminReport, false, {},
                     "Sending Trash folder report to Administrator(s)");
   EXPECT_EQ(shown_at_run, Lines({"IMPORT MAIN ******** M:\\CCDATA @ADMIN.RPT", "",
                                  "Sending Trash folder report to Administrator(s)"}));

@@ -1,32 +1,156 @@
 // SPDX-License-Identifier: MIT
 #include "postoffice/submit.h"
 
+#include <cstdio>
+#include <memory>
+
+#include "platform/cp437.h"
 #include "postoffice/run_tool.h"
 #include "postoffice/tool_command.h"
 
 namespace korvel {
+namespace {
+
+constexpr std::string_view kDryRunMark = " (dry run: not sent)";
+
+// A recipient's name as a part of a file name: a character that a file
+// system gives a meaning (a separator, a wildcard, a drive's colon) or
+// none (a control) becomes "_", so that no name reaches outside the
+// directory or stands for another file.
+std::string FileNamePart(std::string_view name) {
+  std::string part;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool unsafe = byte < 32 || byte == 127 ||
+                        std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+    part += unsafe ? '_' : c;
+  }
+  return part.empty() ? "_" : part;
+}
+
+std::string InDirectory(const std::string& directory, std::string_view name_cp437) {
+  std::string path = directory;
+  if (path.back() != '/' && path.back() != '\\') path += '/';
+  return path + Cp437ToUtf8(name_cp437);
+}
+
+// Copies the working directory's `file` into the dry run's directory as
+// `kept`; false, with `problem`, when it could not.
+bool KeepCopy(Runtime& rt, std::string_view file, std::string_view kept, std::string& problem) {
+  const std::string& directory = rt.platform.dry_run_directory;
+  OutsideFiles& outside = *rt.platform.outside;
+  if (!rt.not_sent.directory_ready) {
+    if (!outside.MakeDirectory(directory, problem)) return false;
+    rt.not_sent.directory_ready = true;
+  }
+  FileSystem& files = rt.platform.files;
+  FileHandle handle;
+  std::string full_name;
+  if (files.Open(file, OpenMode::kRead, handle, full_name) != ErrorCode::kNone) {
+    problem = std::string(file) + " cannot be read";
+    return false;
+  }
+  std::unique_ptr<NewFile> copy = outside.Create(InDirectory(directory, kept), problem);
+  bool read_whole = true;
+  if (copy != nullptr) {
+    char buffer[16384];
+    for (;;) {
+      std::size_t got = 0;
+      if (files.Read(handle, buffer, sizeof buffer, got) != ErrorCode::kNone) {
+        read_whole = false;
+        break;
+      }
+      if (got == 0) break;
+      copy->Write(std::string_view(buffer, got));
+    }
+  }
+  files.Close(handle);
+  if (copy == nullptr) return false;
+  if (!read_whole) {
+    problem = std::string(file) + " cannot be read";
+    return false;
+  }
+  return copy->Commit(problem);
+}
+
+// Keeps a dry run's message file and its attachment under names that give
+// the order, the kind, the check and the recipient:
+// "001-warning-size-ALICE SMITH.RPT", "002-report-size-ADMINISTRATORS.RPT"
+// with "002-report-size-ADMINISTRATORS-MAILBOX.RPT". The name kept, or ""
+// when it could not be (noted for the run's last line).
+std::string KeepForDryRun(Runtime& rt, const Submission& submission, bool report,
+                          std::string_view recipient) {
+  char order[16];
+  std::snprintf(order, sizeof order, "%03d", ++rt.not_sent.kept);
+  const std::string stem = std::string(order) + (report ? "-report-" : "-warning-") +
+                           std::string(submission.check) + "-" +
+                           FileNamePart(report ? "ADMINISTRATORS" : recipient);
+  std::string problem;
+  const std::string kept = stem + ".RPT";
+  bool whole = KeepCopy(rt, submission.file, kept, problem);
+  if (whole && report) {
+    whole = KeepCopy(rt, submission.attachment, stem + "-" + std::string(submission.attachment),
+                     problem);
+  }
+  if (whole) return kept;
+  rt.undone.Add("dry run: a message could not be kept (" + problem + ")");
+  return "";
+}
+
+}  // namespace
 
 void SubmitMessageFile(Runtime& rt, const Settings& settings, const Submission& submission,
-                       bool admin_only, std::string_view announcement) {
-  if (submission.skipped_under_admin_only && admin_only) return;
+                       bool admin_only, std::string_view recipient, std::string_view announcement) {
+  const bool report = !submission.attachment.empty();
+  RecordedMessage record;
+  record.report = report;
+  record.file = submission.file;
+  record.attachment = submission.attachment;
+  if (rt.record.active()) {
+    if (report) {
+      // A value read from the password's line is never recorded.
+      for (std::size_t i = 0; i < settings.AdminNames.size(); ++i) {
+        if (!settings.AdminNames[i].empty() && !settings.Masked.AdminNames[i]) {
+          record.to.push_back(settings.AdminNames[i]);
+        }
+      }
+    } else {
+      record.to.emplace_back(recipient);
+    }
+  }
+  if (submission.skipped_under_admin_only && admin_only) {
+    record.not_submitted_because = "administrators only";
+    return rt.record.Message(record);
+  }
   if (!rt.files.WrittenWhole(submission.file) ||
-      (!submission.attachment.empty() && !rt.files.WrittenWhole(submission.attachment))) {
-    return;
+      (report && !rt.files.WrittenWhole(submission.attachment))) {
+    record.not_submitted_because = "not written whole";
+    return rt.record.Message(record);
   }
   ToolCommand command;
   rt.Do([&] {
     command = ImportCommand(settings, rt.platform.processes.Specials(), submission.file,
                             submission.redirect_to_nul);
   });
-  if (submission.display != DisplayMode::kAlways) rt.console.TracePrint(command.Display);
-  if (submission.display != DisplayMode::kTraceOnly) rt.console.PrintLine(command.Display);
+  const std::string display =
+      rt.dry_run() ? command.Display + std::string(kDryRunMark) : command.Display;
+  if (submission.display != DisplayMode::kAlways) rt.console.TracePrint(display);
+  if (submission.display != DisplayMode::kTraceOnly) rt.console.PrintLine(display);
   if (!announcement.empty()) {
     rt.console.PrintLine("");
     rt.console.PrintLine(announcement);
   }
+  if (rt.dry_run()) {
+    record.not_submitted_because = "dry run";
+    record.kept_as = KeepForDryRun(rt, submission, report, recipient);
+    ++(report ? rt.not_sent.reports : rt.not_sent.warnings);
+    return rt.record.Message(record);
+  }
   int status = -1;
-  rt.Do([&] { status = RunPostOfficeProgram(rt, command); });
-  if (status == 0) ++(submission.attachment.empty() ? rt.sent.warnings : rt.sent.reports);
+  record.submitted = true;
+  if (rt.Do([&] { status = RunPostOfficeProgram(rt, command); })) record.import_status = status;
+  if (status == 0) ++(report ? rt.sent.reports : rt.sent.warnings);
+  rt.record.Message(record);
 }
 
 }  // namespace korvel

@@ -23,6 +23,7 @@ struct Submission {
   bool skipped_under_admin_only;
   DisplayMode display;
   std::string_view attachment = {};  // the report file a "File item: " names
+  std::string_view check = {};       // the check it comes from, as a dry run names it
 };
 
 // Has IMPORT deliver a closed message file: shows the command's display as
@@ -33,9 +34,16 @@ struct Submission {
 // that could not be written whole, or whose attachment could not, is not
 // submitted either, and nothing of the submission is shown: what stands
 // under its name is not this message. An IMPORT that exits with an error
-// is noted for the run's last line.
+// is noted for the run's last line. `recipient` is a warning's user, for
+// the run's record and a dry run's file name; a report goes to the
+// administrators.
+//
+// In a dry run IMPORT is not run: the display shown ends in " (dry run:
+// not sent)", the message file and its attachment are kept in the dry
+// run's directory, and the run counts it as not sent.
 void SubmitMessageFile(Runtime& rt, const Settings& settings, const Submission& submission,
-                       bool admin_only, std::string_view announcement = {});
+                       bool admin_only, std::string_view recipient = {},
+                       std::string_view announcement = {});
 
 }  // namespace korvel
 

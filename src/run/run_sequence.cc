@@ -55,6 +55,7 @@ struct TrapModes {
 
 void CheckRun(Runtime& rt, TrapModes& traps, const RunOptions& options, Settings& settings) {
   Console& console = rt.console;
+  rt.check_run = true;
   if (options.PasswordOnCommandLine) ExtractPassword(rt, options.CommandTail, settings);
   rt.InstallTrap(traps.silent);
   LoadSettings(rt, settings, options.PasswordOnCommandLine);
@@ -104,8 +105,7 @@ void DeleteLeftExport(Runtime& rt) {
   rt.Do([&] { RunTool(rt, "IF EXIST CCMAIL.EXP DEL CCMAIL.EXP > NUL"); });
 }
 
-[[noreturn]] void Run(Runtime& rt, TrapModes& traps, RunOptions& options) {
-  Settings settings;
+[[noreturn]] void Run(Runtime& rt, TrapModes& traps, RunOptions& options, Settings& settings) {
   // No trap is in force yet: a failure here is reported untrapped.
   ShowBanner(rt);
   if (rt.platform.directory_in_use) {
@@ -157,10 +157,12 @@ void ExtractPassword(Runtime& rt, std::string_view tail, Settings& settings) {
 int Korvel(Runtime& rt) {
   TrapModes traps(rt.console);
   RunOptions options;
+  Settings settings;
+  BeginRecord(rt);
   RunStop why = RunStop::kAsAsked;
   try {
     try {
-      Run(rt, traps, options);
+      Run(rt, traps, options, settings);
     } catch (const Failure& failure) {
       rt.ReportUntrapped(failure.code);  // raised outside any statement guard
     }
@@ -168,8 +170,13 @@ int Korvel(Runtime& rt) {
     why = end.why;
   }
   rt.files.CloseAll();
+  FinishRecord(rt, options, settings, why);
   if (!rt.undone.empty()) rt.console.PrintLine(rt.undone.Line());
   ReportNotWritten(rt);
+  if (!rt.record_problem.empty()) {
+    rt.console.PrintLine("The run's record could not be written: " + rt.record_problem);
+  }
+  if (rt.dry_run() && rt.check_run) rt.console.PrintLine(DryRunLine(rt));
   rt.platform.console.Flush();
   rt.platform.console.Restore();
   const int status = ExitStatus(rt, why);

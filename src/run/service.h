@@ -5,6 +5,7 @@
 #include <string>
 
 #include "run/run_options.h"
+#include "settings/settings.h"
 #include "text/runtime.h"
 
 namespace korvel {
@@ -30,6 +31,20 @@ int ExitStatus(const Runtime& rt, RunStop why);
 // One line for the system log: the checks asked for, the warnings and
 // reports IMPORT took, and what fell short.
 std::string RunSummary(const Runtime& rt, const RunOptions& options, RunStop why);
+
+// Begins the run's record when KORVEL_RECORD asked for one; one that
+// cannot be made is said at the run's end (record_problem).
+void BeginRecord(Runtime& rt);
+
+// Writes the run's closing fields into its record and puts the record in
+// place: the switches, the settings in force (the password never), what
+// was not done, the files not written, the messages sent and not sent, how
+// the run ended and the exit status KORVEL_STATUS gives it.
+void FinishRecord(Runtime& rt, const RunOptions& options, const Settings& settings, RunStop why);
+
+// A dry run's last line: the warnings and reports not sent, and where
+// their message files are.
+std::string DryRunLine(const Runtime& rt);
 
 }  // namespace korvel
 

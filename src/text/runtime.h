@@ -9,6 +9,7 @@
 #include "text/channels.h"
 #include "text/console.h"
 #include "text/failure.h"
+#include "text/run_record.h"
 #include "text/undone.h"
 
 namespace korvel {
@@ -81,6 +82,22 @@ class Runtime {
     int warnings = 0;
     int reports = 0;
   } sent;
+  // The run's record, when KORVEL_RECORD asked for one; else inactive.
+  RunRecord record;
+  // A dry run (KORVEL_DRY_RUN): the messages that IMPORT would have taken,
+  // kept in the platform's dry-run directory and counted, in order.
+  bool dry_run() const { return !platform.dry_run_directory.empty(); }
+  struct {
+    int kept = 0;  // the order number of the last message file kept
+    int warnings = 0;
+    int reports = 0;
+    bool directory_ready = false;
+  } not_sent;
+  // Why the record asked for could not be written, in code page 437; ""
+  // when it was, or none was asked.
+  std::string record_problem;
+  // The run came to the checks (a screen shows none).
+  bool check_run = false;
 
  private:
   void Trapped(ErrorCode code);

@@ -20,11 +20,13 @@ class Undone {
   // "Not done as asked: A; B (3 times)", in the order first noted.
   std::string Line() const;
 
- private:
   struct Entry {
     std::string what;
     int times = 0;
   };
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
   std::vector<Entry> entries_;
 };
 
