@@ -55,5 +55,66 @@ TEST(SubmitMessageFile, EachRowIsShownRedirectedAndSkippedAsItSays) {
   }
 }
 
+// A dry run: IMPORT never runs; what it would have taken is kept, under
+// names that say its order, kind, check and recipient, made safe as file
+// names, and counted.
+TEST(SubmitMessageFile, DryRunKeepsTheMessagesInsteadOfRunningImport) {
+  constexpr Submission kWarning{.file = "KV_USER.RPT",
+                                .redirect_to_nul = true,
+                                .skipped_under_admin_only = true,
+                                .display = DisplayMode::kAlways,
+                                .check = "size"};
+  constexpr Submission kReport{.file = "ADMIN.RPT",
+                               .redirect_to_nul = false,
+                               .skipped_under_admin_only = false,
+                               .display = DisplayMode::kTraceOnly,
+                               .attachment = "MAILBOX.RPT",
+                               .check = "size"};
+  TestRun run;
+  run.fake.platform.dry_run_directory = "dry";
+  run.fake.files.Put("KV_USER.RPT", "Message: \r\nTo: ../ETC\x81/X\r\n");
+  run.fake.files.Put("ADMIN.RPT", "the report");
+  run.fake.files.Put("MAILBOX.RPT", "the list");
+  SubmitMessageFile(run.rt, PostOffice(), kWarning, false, "../ETC\x81/X");
+  run.rt.console.debug_mode = true;
+  SubmitMessageFile(run.rt, PostOffice(), kReport, false);
+  SubmitMessageFile(run.rt, PostOffice(), kWarning, true, "SKIPPED");  // /ADMIN: not kept
+  EXPECT_TRUE(run.fake.processes.commands.empty());
+  EXPECT_EQ(run.output(),
+            Lines({"IMPORT MAIN ******** M:\\CCDATA @KV_USER.RPT (dry run: not sent)",
+                   "IMPORT MAIN ******** M:\\CCDATA @ADMIN.RPT (dry run: not sent)"}));
+  EXPECT_EQ(run.fake.outside.directories, std::vector<std::string>{"dry"});
+  EXPECT_EQ(run.fake.outside.files,
+            (std::map<std::string, std::string>{
+                {"dry/001-warning-size-.._ETC\xC3\xBC_X.RPT", "Message: \r\nTo: ../ETC\x81/X\r\n"},
+                {"dry/002-report-size-ADMINISTRATORS.RPT", "the report"},
+                {"dry/002-report-size-ADMINISTRATORS-MAILBOX.RPT", "the list"}}));
+  EXPECT_EQ(run.rt.not_sent.warnings, 1);
+  EXPECT_EQ(run.rt.not_sent.reports, 1);
+  EXPECT_EQ(run.rt.sent.warnings + run.rt.sent.reports, 0);
+  EXPECT_TRUE(run.rt.undone.empty());
+}
+
+TEST(SubmitMessageFile, DryRunThatCannotKeepAMessageSaysSoAndStillSendsNothing) {
+  constexpr Submission kWarning{.file = "UMSGLOG.RPT",
+                                .redirect_to_nul = true,
+                                .skipped_under_admin_only = true,
+                                .display = DisplayMode::kTraceOnly,
+                                .check = "msglog"};
+  TestRun run;
+  run.fake.platform.dry_run_directory = "dry/";
+  run.fake.files.Put("UMSGLOG.RPT", "warning");
+  run.fake.outside.fail_commit = "001-";
+  SubmitMessageFile(run.rt, PostOffice(), kWarning, false, "A");
+  SubmitMessageFile(run.rt, PostOffice(), kWarning, false, "B");
+  EXPECT_TRUE(run.fake.processes.commands.empty());
+  EXPECT_EQ(run.rt.undone.Line(),
+            "Not done as asked: dry run: a message could not be kept "
+            "(dry/001-warning-msglog-A.RPT: No space left on device)");
+  EXPECT_EQ(run.fake.outside.files,
+            (std::map<std::string, std::string>{{"dry/002-warning-msglog-B.RPT", "warning"}}));
+  EXPECT_EQ(run.rt.not_sent.warnings, 2);
+}
+
 }  // namespace
 }  // namespace korvel

@@ -147,5 +147,41 @@ TEST(Korvel, BannerIsRedRuleWhiteTextRedRuleThenGrey) {
   EXPECT_NE(run.fake.console.transcript.find(banner_end), std::string::npos);
 }
 
+// A record asked for and not written is said last, and is no success to
+// a service; one written holds the screen run's end.
+TEST(Korvel, ARecordThatCannotBeWrittenIsSaidAndTellsInTheStatus) {
+  for (const char* failing : {"create", "commit"}) {
+    FakePlatform fake;
+    Runtime rt{fake.platform};
+    fake.platform.command_line = "/P";
+    fake.platform.exit_status = true;
+    fake.platform.record_path = "/var/log/korvel/run.json";
+    (std::string_view(failing) == "create" ? fake.outside.fail_create : fake.outside.fail_commit) =
+        "*";
+    EXPECT_EQ(Korvel(rt), 74) << failing;
+    const std::string& out = fake.console.output;
+    const std::string last = "The run's record could not be written: /var/log/korvel/run.json: ";
+    EXPECT_NE(out.rfind(last), std::string::npos) << failing;
+    EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+    EXPECT_TRUE(fake.outside.files.empty());
+  }
+  FakePlatform fake;
+  Runtime rt{fake.platform};
+  fake.platform.command_line = "/P";
+  fake.platform.record_path = "run.json";
+  EXPECT_EQ(Korvel(rt), 0);
+  const std::string& record = fake.outside.files["run.json"];
+  EXPECT_EQ(record.rfind("{\"format\":\"korvel-run-record\",\"version\":1,", 0), 0u);
+  EXPECT_NE(record.find("\"check_run\":false,\"switches\":{\"debug\":false,\"all\":false,"
+                        "\"admin_only\":false,\"trash\":false,\"message_log\":false,"
+                        "\"current\":false,\"sample\":true,"),
+            std::string::npos)
+      << record;
+  EXPECT_NE(record.find("\"stopped\":\"as asked\",\"fell_short\":false,\"exit_status\":0,"
+                        "\"exit_status_asked\":false}\n"),
+            std::string::npos)
+      << record;
+}
+
 }  // namespace
 }  // namespace korvel

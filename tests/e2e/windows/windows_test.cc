@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "listings.h"
@@ -231,6 +232,40 @@ TEST(Summary, OneLineOnStandardErrorSaysWhatTheRunDid) {
               "KORVEL: mailbox size, Message Log and Trash checks; 5 user warning(s), "
               "3 administrators' report(s) sent\r\n")
         << where;
+  }
+}
+
+// KORVEL_RECORD and KORVEL_DRY_RUN on Windows: the record put in place
+// whole, under the name given (not in capitals); the dry run's messages
+// kept in its folder, and IMPORT never run.
+TEST(RecordAndDryRun, WriteTheRecordAndKeepTheMessagesInsteadOfSending) {
+  ScratchDir dir;
+  CopyExample(dir);
+  const std::filesystem::path work(NativePath(dir.work()));
+  Environment environment = StandInPath();
+  environment.emplace_back("KORVEL_RECORD", NativePath(dir.work()) + "\\night.json");
+  environment.emplace_back("KORVEL_DRY_RUN", NativePath(dir.work()) + "\\dry run");
+  RunResult run = RunKorvel(dir, {"/ALL", "/M", "/T"}, "", environment);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("@TRSHLOG.RPT (dry run: not sent)\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Dry run: 5 user warning(s) and 3 administrators' report(s) not sent"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(work / "CCDATA" / "MAILBAG.TXT"));
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(work / "dry run")) {
+    kept.push_back(entry.path().filename().string());
+  }
+  std::sort(kept.begin(), kept.end());
+  ASSERT_EQ(kept.size(), 11u);
+  EXPECT_EQ(kept[0], "001-warning-size-Bartholomew-Castellan, Leopold.RPT");
+  const std::string record = dir.Read("night.json");
+  EXPECT_EQ(record.rfind("{\"format\":\"korvel-run-record\",\"version\":1,", 0), 0u);
+  EXPECT_NE(record.find("\"dry_run\":true"), std::string::npos);
+  EXPECT_NE(record.find("\"not_sent\":{\"warnings\":5,\"reports\":3}"), std::string::npos);
+  EXPECT_NE(record.find("\"kept_as\":\"001-warning-size-Bartholomew-Castellan, Leopold.RPT\""),
+            std::string::npos);
+  for (const auto& entry : std::filesystem::directory_iterator(work)) {
+    EXPECT_EQ(entry.path().filename().string().find(".korvel-"), std::string::npos);
   }
 }
 
