@@ -10,8 +10,10 @@
 # processes the run started (counted in a PID namespace of its own; without
 # root, by the system's fork counter, which other work adds to), korvel's
 # peak memory, its own CPU per listing row, and the wall time over the
-# spawn floor of its children (two program starts each). Then the
-# micro-benchmarks.
+# spawn floor of its children (two program starts each). The same run
+# again with a record (KORVEL_RECORD), to set its cost beside it, and
+# korvel-report's page of that record: its time, peak memory and size.
+# Then the micro-benchmarks.
 #
 #   bench/run.sh
 set -euo pipefail
@@ -38,7 +40,7 @@ one_run() {  # POST_OFFICE LABEL SWITCHES...
   rm -rf "$scratch/run"
   cp -r "$office" "$scratch/run"
   local result
-  result=$(cd "$scratch/run" && "$measure" env -i HOME="$scratch" \
+  result=$(cd "$scratch/run" && "$measure" env -i HOME="$scratch" ${RECORD:+KORVEL_RECORD=$RECORD} \
     PATH="$build/postoffice:/usr/bin:/bin" "$build/korvel" "$@")
   local rows
   rows=$(cat "$scratch/run/MESSAGE.TMP" "$scratch/run/MSGLOG.TMP" "$scratch/run/TRASHLOG.TMP" |
@@ -55,6 +57,14 @@ for n in $sizes; do
   python3 "$top/bench/make_post_office.py" "$n" "$scratch/office-$n"
   one_run "$scratch/office-$n" "$n /ALL /M /T" /ALL /M /T
   one_run "$scratch/office-$n" "$n /ALL /M /T /ADMIN" /ALL /M /T /ADMIN
+  RECORD=$scratch/record-$n.json one_run "$scratch/office-$n" "$n /ALL /M /T, record" /ALL /M /T
+  result=$(cd "$scratch" && "$measure" "$build/korvel-report" "$scratch/record-$n.json")
+  echo "$result" | awk -v label="$n korvel-report" -v record="$(stat -c %s "$scratch/record-$n.json")" \
+    -v page="$(stat -c %s "$scratch/measure.out")" '{
+    for (i = 1; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
+    printf "%-28s wall %7.2f s  CPU %6.2f s  peak %6d KB  record %9d B  page %7d B\n",
+      label, f["wall_s"], f["own_cpu_s"], f["peak_kb"], record, page
+  }'
   if ((n <= full_up_to)); then
     python3 "$top/bench/make_post_office.py" "$n" "$scratch/full-$n" --all-warned
     one_run "$scratch/full-$n" "$n full (all warned)" /ALL /M /T
