@@ -39,6 +39,16 @@ struct RecordedMessage {
   std::string kept_as = {};  // a dry run's copy, code page 437; "" for none
 };
 
+// A row the record holds until the check is done with it: its full name
+// and its warning come after it.
+struct PendingRow {
+  std::string listed, full_name;
+  bool ambiguous = false, resolved = false;
+  std::int64_t figure = 0;
+  bool over = false;
+  std::optional<RecordedMessage> warning;
+};
+
 // The record of one run, a JSON document written as the run goes (so that
 // 100,000 rows take no more memory than one) and put in place of its path
 // whole at the end; its fields are korvel(1)'s, and keep their meaning.
@@ -80,13 +90,6 @@ class RunRecord {
   bool Finish(std::string& problem);
 
  private:
-  struct PendingRow {
-    std::string listed, full_name;
-    bool ambiguous = false, resolved = false;
-    std::int64_t figure = 0;
-    bool over = false;
-    std::optional<RecordedMessage> warning;
-  };
   void WriteMessage(const RecordedMessage& message);
   void FlushRow();
   void CloseRows();
