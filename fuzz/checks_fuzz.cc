@@ -5,10 +5,13 @@
 // listing: the check ends with its files closed, every line of what it
 // wrote is whole, and the password, any text, is in none of it nor on the
 // console: the same check with the password's twin shows and writes the
-// same.
+// same. A run's record changes nothing the check shows or writes, is
+// well-formed JSON whatever the listing holds, and holds nothing of the
+// password either.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "checks/aged_folder_check.h"
@@ -29,8 +32,13 @@ struct Case {
   std::string names, listing;
 };
 
-std::string CheckOnce(const Case& c, const std::string& password) {
+// What the check showed and wrote; with `record`, its record too.
+std::string CheckOnce(const Case& c, const std::string& password, std::string* record = nullptr) {
   TestRun run;
+  if (record != nullptr) {
+    std::string problem;
+    run.rt.record.Begin(run.fake.outside, "run.json", run.fake.clock, "host", "dir", "", problem);
+  }
   run.rt.console.debug_mode = c.debug;
   Settings s = c.settings;
   s.PoPass = password;
@@ -60,6 +68,13 @@ std::string CheckOnce(const Case& c, const std::string& password) {
   fuzz::Require(run.fake.files.OpenHandles() == 0, "a file was left open");
   fuzz::RequireSoundFiles(run.fake.files);
   fuzz::RequireSoundCommands(run.fake.processes.commands);
+  if (record != nullptr) {
+    std::string problem;
+    run.rt.record.Trailer({});
+    fuzz::Require(run.rt.record.Finish(problem), "the record was not put in place");
+    *record = run.fake.outside.files["run.json"];
+    fuzz::Require(nlohmann::json::accept(*record), "the record is no JSON");
+  }
   return fuzz::Seen(run.fake);
 }
 
@@ -87,6 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   c.listing = input.ConsumeRemainingBytesAsString();
 
   const std::string seen = CheckOnce(c, password);
-  if (fuzz::Twinnable(password)) fuzz::RequireSameSight(seen, CheckOnce(c, fuzz::Twin(password)));
+  std::string record;
+  fuzz::Require(CheckOnce(c, password, &record) == seen, "the record changed what the run did");
+  if (fuzz::Twinnable(password)) {
+    std::string twin_record;
+    fuzz::RequireSameSight(seen, CheckOnce(c, fuzz::Twin(password), &twin_record));
+    fuzz::Require(record == twin_record, "the record holds something of the password");
+  }
   return 0;
 }
