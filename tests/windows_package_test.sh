@@ -45,6 +45,16 @@ windows_run() {
   grep -q "==== To: " "$package/example/CCDATA/MAILBAG.TXT" || { echo "nothing delivered"; status=1; }
   # The manual travels with it, as text for Notepad.
   grep -q "EXIT STATUS" "$package/KORVEL-MANUAL.TXT" || { echo "no manual"; status=1; }
+  grep -q "RUN RECORD" "$package/KORVEL-MANUAL.TXT" || { echo "no record in the manual"; status=1; }
+  grep -q "korvel-report" "$package/KORVEL-REPORT-MANUAL.TXT" || { echo "no page manual"; status=1; }
+  [ -s "$package/korvel-run-record.schema.json" ] || { echo "no schema"; status=1; }
+  # Its korvel-report makes the page of a record, as the Linux build's does.
+  if ! wine "$package/korvel-report.exe" "Z:$(echo "$source/tests/record/night.json" | tr / '\\')" \
+      </dev/null >"$work/$1.html" 2>>"$work/$1.err" ||
+    ! "$linux/korvel-report" "$source/tests/record/night.json" | cmp -s - "$work/$1.html"; then
+    echo "korvel-report.exe's page differs"
+    status=1
+  fi
   if [ -s "$work/$1.err" ]; then
     echo "standard error:"
     cat "$work/$1.err"

@@ -73,6 +73,13 @@ def validate(test, record_path):
     return record
 
 
+def validate_only(record_path):
+    with open(SCHEMA) as f:
+        schema = json.load(f)
+    with open(record_path, encoding="utf-8") as f:
+        jsonschema.Draft202012Validator(schema).validate(json.load(f))
+
+
 def run_korvel(work, *options, env=None, path=None):
     environment = {"HOME": work, "PATH": (path or "") + ":/usr/bin:/bin", "COMSPEC": ""}
     environment.update(env or {})
@@ -360,6 +367,9 @@ class Page(unittest.TestCase):
         result = subprocess.run([tidy, "-q", "-e", "--show-warnings", "yes"], input=page.encode(),
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
+
+    def test_the_fixture_of_the_windows_package_test_is_a_record(self):
+        validate_only(os.path.join(HERE, "night.json"))
 
     def test_not_a_record_is_refused(self):
         bad = os.path.join(self.tmp, "bad.json")
