@@ -8,13 +8,33 @@
 namespace korvel {
 namespace {
 
-constexpr std::size_t kFlushAt = 64 * 1024;
+// A byte JSON takes as it is inside a string.
+bool Plain(unsigned char byte) {
+  return byte >= 0x20 && byte != '"' && byte != '\\' && byte != 0x7f;
+}
+
+// The bytes at the start of `text` that are ASCII and need no escape.
+std::size_t PlainAsciiPrefix(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte >= 0x7f || byte == '"' || byte == '\\') break;
+    ++at;
+  }
+  return at;
+}
 
 void AppendQuoted(std::string& out, std::string_view utf8) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    // Runs of plain bytes, the most of any text, go in whole.
+    std::size_t end = at;
+    while (end < utf8.size() && Plain(static_cast<unsigned char>(utf8[end]))) ++end;
+    out.append(utf8.substr(at, end - at));
+    if (end == utf8.size()) break;
+    const char c = utf8[end];
     switch (c) {
       case '"':
         out += "\\\"";
@@ -31,17 +51,23 @@ void AppendQuoted(std::string& out, std::string_view utf8) {
       case '\t':
         out += "\\t";
         break;
-      default:
-        if (byte < 0x20 || byte == 0x7f) {
-          out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 15];
-        } else {
-          out += c;
-        }
+      default: {
+        const auto byte = static_cast<unsigned char>(c);
+        out += "\\u00";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+      }
     }
+    at = end + 1;
   }
   out += '"';
+}
+
+bool Ascii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
 }
 
 // Text that should be UTF-8 and may not be: each byte of a text that is
@@ -73,8 +99,8 @@ void JsonOut::BeforeValue() {
     return;
   }
   if (!filled_.empty()) {
-    if (filled_.back()) buffer_ += ',';
-    filled_.back() = true;
+    if (filled_.back() != 0) buffer_ += ',';
+    filled_.back() = 1;
   }
 }
 
@@ -91,7 +117,7 @@ void JsonOut::Flush() {
 
 JsonOut& JsonOut::Begin(char brace) {
   BeforeValue();
-  filled_.push_back(false);
+  filled_.push_back(0);
   buffer_ += brace;
   return *this;
 }
@@ -105,22 +131,36 @@ JsonOut& JsonOut::End(char brace) {
 
 JsonOut& JsonOut::Key(std::string_view key) {
   BeforeValue();
-  AppendQuoted(buffer_, key);
-  buffer_ += ':';
+  buffer_ += '"';
+  buffer_ += key;
+  buffer_ += "\":";
   after_key_ = true;
   return *this;
 }
 
 JsonOut& JsonOut::Text(std::string_view utf8) {
   BeforeValue();
-  AppendQuoted(buffer_, AsUtf8(utf8));
+  if (IsUtf8(utf8)) {
+    AppendQuoted(buffer_, utf8);
+  } else {
+    AppendQuoted(buffer_, AsUtf8(utf8));
+  }
   Emit({});
   return *this;
 }
 
 JsonOut& JsonOut::Dos(std::string_view cp437) {
   BeforeValue();
-  AppendQuoted(buffer_, Cp437ToUtf8(cp437));
+  if (PlainAsciiPrefix(cp437) == cp437.size()) {
+    // Most names: the same in both, and nothing to escape.
+    buffer_ += '"';
+    buffer_ += cp437;
+    buffer_ += '"';
+  } else if (Ascii(cp437)) {
+    AppendQuoted(buffer_, cp437);
+  } else {
+    AppendQuoted(buffer_, Cp437ToUtf8(cp437));
+  }
   Emit({});
   return *this;
 }

@@ -19,7 +19,7 @@ namespace korvel {
 // as they are when they are UTF-8, any other byte being U+FFFD.
 class JsonOut {
  public:
-  explicit JsonOut(NewFile& file) : file_(file) {}
+  explicit JsonOut(NewFile& file) : file_(file) { buffer_.reserve(kFlushAt + 4096); }
   ~JsonOut() { Flush(); }
   JsonOut(const JsonOut&) = delete;
   JsonOut& operator=(const JsonOut&) = delete;
@@ -28,6 +28,7 @@ class JsonOut {
   JsonOut& EndObject() { return End('}'); }
   JsonOut& BeginArray() { return Begin('['); }
   JsonOut& EndArray() { return End(']'); }
+  // A key is one of the program's own names: plain ASCII, never quoted.
   JsonOut& Key(std::string_view key);
   JsonOut& Text(std::string_view utf8);
   JsonOut& Dos(std::string_view cp437);
@@ -47,9 +48,10 @@ class JsonOut {
   void BeforeValue();
   void Emit(std::string_view bytes);
 
+  static constexpr std::size_t kFlushAt = 64 * 1024;
   NewFile& file_;
   std::string buffer_;
-  std::vector<bool> filled_;  // each open level: holds an item already
+  std::vector<unsigned char> filled_;  // each open level: holds an item already
   bool after_key_ = false;
 };
 

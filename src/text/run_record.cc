@@ -75,39 +75,42 @@ void RunRecord::BeginCheck(CheckKind kind, const RecordedLimit& limit, std::stri
 void RunRecord::Row(std::string_view listed, std::int64_t figure, bool over) {
   if (!active() || !rows_open_) return;
   FlushRow();
-  row_.emplace();
-  row_->listed = listed;
-  row_->figure = figure;
-  row_->over = over;
+  row_.listed.assign(listed);
+  row_.full_name.clear();
+  row_.ambiguous = row_.resolved = false;
+  row_.figure = figure;
+  row_.over = over;
+  row_.warning.reset();
+  row_pending_ = true;
 }
 
 void RunRecord::RowFullName(std::string_view full_name, bool ambiguous) {
-  if (!row_) return;
-  row_->full_name = full_name;
-  row_->ambiguous = ambiguous;
-  row_->resolved = true;
+  if (!row_pending_) return;
+  row_.full_name.assign(full_name);
+  row_.ambiguous = ambiguous;
+  row_.resolved = true;
 }
 
 void RunRecord::FlushRow() {
-  if (!row_) return;
+  if (!row_pending_) return;
+  row_pending_ = false;
   JsonOut& out = *out_;
-  out.BeginObject().Key("name").Dos(row_->listed);
+  out.BeginObject().Key("name").Dos(row_.listed);
   out.Key("full_name");
-  if (row_->resolved && !row_->ambiguous) {
-    out.Dos(row_->full_name);
-  } else if (row_->resolved) {
+  if (row_.resolved && !row_.ambiguous) {
+    out.Dos(row_.full_name);
+  } else if (row_.resolved) {
     out.Null();
   } else {
-    out.Dos(row_->listed);
+    out.Dos(row_.listed);
   }
-  if (row_->ambiguous) out.Key("ambiguous").Bool(true);
-  out.Key(NamesOf(kind_).figure).Number(row_->figure).Key("over").Bool(row_->over);
-  if (row_->warning) {
+  if (row_.ambiguous) out.Key("ambiguous").Bool(true);
+  out.Key(NamesOf(kind_).figure).Number(row_.figure).Key("over").Bool(row_.over);
+  if (row_.warning) {
     out.Key("warning");
-    WriteMessage(*row_->warning);
+    WriteMessage(*row_.warning);
   }
   out.EndObject();
-  row_.reset();
 }
 
 void RunRecord::CloseRows() {
@@ -145,7 +148,7 @@ void RunRecord::WriteMessage(const RecordedMessage& m) {
 void RunRecord::Message(const RecordedMessage& message) {
   if (!active() || !in_check_) return;
   if (!message.report) {
-    if (row_) row_->warning = message;
+    if (row_pending_) row_.warning = message;
     return;
   }
   CloseRows();

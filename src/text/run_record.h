@@ -104,7 +104,10 @@ class RunRecord {
   bool in_check_ = false, rows_open_ = false;
   CheckKind kind_ = CheckKind::kSize;
   std::vector<CheckKind> recorded_;
-  std::optional<PendingRow> row_;
+  // The row not yet written; held in one place, so that its texts keep
+  // their memory from row to row.
+  PendingRow row_;
+  bool row_pending_ = false;
 };
 
 }  // namespace korvel
