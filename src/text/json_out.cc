@@ -1,66 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "text/json_out.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/cp437.h"
 
 namespace korvel {
 namespace {
 
-// A byte JSON takes as it is inside a string.
+// Whether JSON takes the byte as it is inside a string.
 bool Plain(unsigned char byte) {
   return byte >= 0x20 && byte != '"' && byte != '\\' && byte != 0x7f;
 }
 
-// The bytes at the start of `text` that are ASCII and need no escape.
-std::size_t PlainAsciiPrefix(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x20 || byte >= 0x7f || byte == '"' || byte == '\\') break;
-    ++at;
+bool PlainAscii(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || !Plain(byte)) return false;
   }
-  return at;
-}
-
-void AppendQuoted(std::string& out, std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t at = 0;
-  while (at < utf8.size()) {
-    // Runs of plain bytes, the most of any text, go in whole.
-    std::size_t end = at;
-    while (end < utf8.size() && Plain(static_cast<unsigned char>(utf8[end]))) ++end;
-    out.append(utf8.substr(at, end - at));
-    if (end == utf8.size()) break;
-    const char c = utf8[end];
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default: {
-        const auto byte = static_cast<unsigned char>(c);
-        out += "\\u00";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 15];
-      }
-    }
-    at = end + 1;
-  }
-  out += '"';
+  return true;
 }
 
 bool Ascii(std::string_view text) {
@@ -69,6 +29,52 @@ bool Ascii(std::string_view text) {
   }
   return true;
 }
+
+// `utf8` as a JSON string, quotes and all, into `out` (anything with
+// Put(char) and Put(string_view)).
+template <class Out>
+void PutQuoted(Out& out, std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.Put('"');
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    // Runs of plain bytes, the most of any text, go in whole.
+    std::size_t end = at;
+    while (end < utf8.size() && Plain(static_cast<unsigned char>(utf8[end]))) ++end;
+    out.Put(utf8.substr(at, end - at));
+    if (end == utf8.size()) break;
+    switch (const char c = utf8[end]) {
+      case '"':
+        out.Put("\\\"");
+        break;
+      case '\\':
+        out.Put("\\\\");
+        break;
+      case '\n':
+        out.Put("\\n");
+        break;
+      case '\r':
+        out.Put("\\r");
+        break;
+      case '\t':
+        out.Put("\\t");
+        break;
+      default: {
+        const auto byte = static_cast<unsigned char>(c);
+        const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 15]};
+        out.Put(std::string_view(escape, sizeof escape));
+      }
+    }
+    at = end + 1;
+  }
+  out.Put('"');
+}
+
+struct StringOut {
+  std::string& text;
+  void Put(char c) { text += c; }
+  void Put(std::string_view bytes) { text += bytes; }
+};
 
 // Text that should be UTF-8 and may not be: each byte of a text that is
 // not becomes U+FFFD where it is not ASCII.
@@ -87,10 +93,28 @@ std::string AsUtf8(std::string_view text) {
 
 }  // namespace
 
+JsonOut::JsonOut(NewFile& file) : file_(file), buffer_(new char[kBuffer]) {}
+
 std::string JsonOut::Quoted(std::string_view utf8) {
-  std::string out;
-  AppendQuoted(out, AsUtf8(utf8));
-  return out;
+  std::string text;
+  StringOut out{text};
+  PutQuoted(out, AsUtf8(utf8));
+  return text;
+}
+
+void JsonOut::Put(std::string_view bytes) {
+  if (used_ + bytes.size() > kBuffer) {
+    Flush();
+    if (bytes.size() > kBuffer) return file_.Write(bytes);
+  }
+  std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
+}
+
+void JsonOut::Flush() {
+  if (used_ == 0) return;
+  file_.Write(std::string_view(buffer_.get(), used_));
+  used_ = 0;
 }
 
 void JsonOut::BeforeValue() {
@@ -99,41 +123,30 @@ void JsonOut::BeforeValue() {
     return;
   }
   if (!filled_.empty()) {
-    if (filled_.back() != 0) buffer_ += ',';
+    if (filled_.back() != 0) Put(',');
     filled_.back() = 1;
   }
-}
-
-void JsonOut::Emit(std::string_view bytes) {
-  buffer_ += bytes;
-  if (buffer_.size() >= kFlushAt) Flush();
-}
-
-void JsonOut::Flush() {
-  if (buffer_.empty()) return;
-  file_.Write(buffer_);
-  buffer_.clear();
 }
 
 JsonOut& JsonOut::Begin(char brace) {
   BeforeValue();
   filled_.push_back(0);
-  buffer_ += brace;
+  Put(brace);
   return *this;
 }
 
 JsonOut& JsonOut::End(char brace) {
   if (!filled_.empty()) filled_.pop_back();
-  buffer_ += brace;
-  if (filled_.empty()) buffer_ += '\n';
+  Put(brace);
+  if (filled_.empty()) Put('\n');
   return *this;
 }
 
 JsonOut& JsonOut::Key(std::string_view key) {
   BeforeValue();
-  buffer_ += '"';
-  buffer_ += key;
-  buffer_ += "\":";
+  Put('"');
+  Put(key);
+  Put("\":");
   after_key_ = true;
   return *this;
 }
@@ -141,53 +154,53 @@ JsonOut& JsonOut::Key(std::string_view key) {
 JsonOut& JsonOut::Text(std::string_view utf8) {
   BeforeValue();
   if (IsUtf8(utf8)) {
-    AppendQuoted(buffer_, utf8);
+    PutQuoted(*this, utf8);
   } else {
-    AppendQuoted(buffer_, AsUtf8(utf8));
+    PutQuoted(*this, AsUtf8(utf8));
   }
-  Emit({});
   return *this;
 }
 
 JsonOut& JsonOut::Dos(std::string_view cp437) {
   BeforeValue();
-  if (PlainAsciiPrefix(cp437) == cp437.size()) {
+  if (PlainAscii(cp437)) {
     // Most names: the same in both, and nothing to escape.
-    buffer_ += '"';
-    buffer_ += cp437;
-    buffer_ += '"';
+    Put('"');
+    Put(cp437);
+    Put('"');
   } else if (Ascii(cp437)) {
-    AppendQuoted(buffer_, cp437);
+    PutQuoted(*this, cp437);
   } else {
-    AppendQuoted(buffer_, Cp437ToUtf8(cp437));
+    PutQuoted(*this, Cp437ToUtf8(cp437));
   }
-  Emit({});
   return *this;
 }
 
 JsonOut& JsonOut::Number(std::int64_t value) {
   BeforeValue();
-  Emit(std::to_string(value));
+  char text[24];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+  Put(std::string_view(text, static_cast<std::size_t>(end.ptr - text)));
   return *this;
 }
 
 JsonOut& JsonOut::Real(double value, int decimals) {
   BeforeValue();
   char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  Emit(text);
+  const int length = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  Put(std::string_view(text, static_cast<std::size_t>(length)));
   return *this;
 }
 
 JsonOut& JsonOut::Bool(bool value) {
   BeforeValue();
-  Emit(value ? "true" : "false");
+  Put(value ? std::string_view("true") : std::string_view("false"));
   return *this;
 }
 
 JsonOut& JsonOut::Null() {
   BeforeValue();
-  Emit("null");
+  Put("null");
   return *this;
 }
 

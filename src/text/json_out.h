@@ -3,6 +3,7 @@
 #define KORVEL_TEXT_JSON_OUT_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,7 @@ namespace korvel {
 // as they are when they are UTF-8, any other byte being U+FFFD.
 class JsonOut {
  public:
-  explicit JsonOut(NewFile& file) : file_(file) { buffer_.reserve(kFlushAt + 4096); }
+  explicit JsonOut(NewFile& file);
   ~JsonOut() { Flush(); }
   JsonOut(const JsonOut&) = delete;
   JsonOut& operator=(const JsonOut&) = delete;
@@ -42,15 +43,22 @@ class JsonOut {
   // The text of a string value as JSON writes it, quotes and all.
   static std::string Quoted(std::string_view utf8);
 
+  // Bytes into the document as they stand: JSON already.
+  void Put(char c) {
+    if (used_ == kBuffer) Flush();
+    buffer_[used_++] = c;
+  }
+  void Put(std::string_view bytes);
+
  private:
   JsonOut& Begin(char brace);
   JsonOut& End(char brace);
   void BeforeValue();
-  void Emit(std::string_view bytes);
 
-  static constexpr std::size_t kFlushAt = 64 * 1024;
+  static constexpr std::size_t kBuffer = 64 * 1024;
   NewFile& file_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
   std::vector<unsigned char> filled_;  // each open level: holds an item already
   bool after_key_ = false;
 };
