@@ -357,6 +357,11 @@ class Page(unittest.TestCase):
         self.assertNotIn("<script", page)
         self.assertNotRegex(page, r'(src|href)="(https?:)?//')
         self.assertIn('id="history"', page)
+        # The chart's figures stand in a table too, for a mail client
+        # that shows no SVG: one row a bar, largest first.
+        table = re.search(r'<table id="size-table">(.*?)</table>', page, re.S).group(1)
+        self.assertEqual(len(re.findall(r"<tr", table)), 1 + 5)
+        self.assertIn("<td>Bartholomew-Castellan, Leopold</td><td class=\"n\">2,440</td>", table)
         os.makedirs(ARTEFACTS, exist_ok=True)
         with open(os.path.join(ARTEFACTS, "example-report.html"), "w", encoding="utf-8") as f:
             f.write(page)

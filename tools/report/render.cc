@@ -75,7 +75,7 @@ font-weight:600;font-size:.85em}.dry{background:#fdebd0;color:#7e5109}.short{bac
 th,td{text-align:left;padding:4px 6px;border-bottom:1px solid #eaecee;vertical-align:top}
 td.n,th.n{text-align:right;white-space:nowrap}.scroll{overflow-x:auto}
 svg.chart{width:100%;height:auto;display:block}svg text{font-size:12px;fill:#1c2833}
-rect.over{fill:#c0392b}rect.under{fill:#2e86c1}line.limit{stroke:#1c2833;stroke-width:1.5;stroke-dasharray:4 3}
+tr.overrow td{color:#922b21;font-weight:600}rect.over{fill:#c0392b}rect.under{fill:#2e86c1}line.limit{stroke:#1c2833;stroke-width:1.5;stroke-dasharray:4 3}
 polyline.trend{fill:none;stroke:#2e86c1;stroke-width:2}
 @media (max-width:480px){body{padding:6px;font-size:15px}td,th{padding:3px 4px}}
 )";
@@ -136,8 +136,21 @@ void SizeSection(std::string& page, const Check& check) {
           Grouped(check.rows) + " mailboxes; <strong>" + Grouped(check.over) +
           "</strong> over the limit of " + Grouped(check.limit_kilobytes.value_or(0)) +
           " KBytes.</p>\n";
-  if (!check.top.empty()) SizeChart(page, check);
-  page += "</section>\n";
+  if (check.top.empty()) {
+    page += "</section>\n";
+    return;
+  }
+  SizeChart(page, check);
+  // The same figures as text, for a mail client that shows no SVG.
+  page +=
+      "<div class=\"scroll\"><table id=\"size-table\"><thead><tr><th>User</th>"
+      "<th class=\"n\">KBytes</th><th>Warning</th></tr></thead><tbody>\n";
+  for (const Row& row : check.top) {
+    page += std::string("<tr") + (row.over ? " class=\"overrow\"" : "") + "><td>" +
+            Escape(row.shown()) + "</td><td class=\"n\">" + Grouped(row.figure / 1000) +
+            "</td><td>" + Escape(WarningState(row)) + "</td></tr>\n";
+  }
+  page += "</tbody></table></div></section>\n";
 }
 
 void AgedSection(std::string& page, const Check& check) {
