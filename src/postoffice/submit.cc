@@ -128,12 +128,14 @@ void SubmitMessageFile(Runtime& rt, const Settings& settings, const Submission& 
     return rt.record.Message(record);
   }
   ToolCommand command;
-  rt.Do([&] {
+  const bool formed = rt.Do([&] {
     command = ImportCommand(settings, rt.platform.processes.Specials(), submission.file,
                             submission.redirect_to_nul);
   });
-  const std::string display =
-      rt.dry_run() ? command.Display + std::string(kDryRunMark) : command.Display;
+  // A command that could not be formed would not have run: a dry run
+  // shows, keeps and counts only what IMPORT would have been given.
+  const bool kept = rt.dry_run() && formed;
+  const std::string display = kept ? command.Display + std::string(kDryRunMark) : command.Display;
   if (submission.display != DisplayMode::kAlways) rt.console.TracePrint(display);
   if (submission.display != DisplayMode::kTraceOnly) rt.console.PrintLine(display);
   if (!announcement.empty()) {
@@ -142,6 +144,7 @@ void SubmitMessageFile(Runtime& rt, const Settings& settings, const Submission& 
   }
   if (rt.dry_run()) {
     record.not_submitted_because = "dry run";
+    if (!kept) return rt.record.Message(record);
     record.kept_as = KeepForDryRun(rt, submission, report, recipient);
     ++(report ? rt.not_sent.reports : rt.not_sent.warnings);
     return rt.record.Message(record);

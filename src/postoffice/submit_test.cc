@@ -116,5 +116,25 @@ TEST(SubmitMessageFile, DryRunThatCannotKeepAMessageSaysSoAndStillSendsNothing) 
   EXPECT_EQ(run.rt.not_sent.warnings, 2);
 }
 
+// A password the interpreter would act on forms no command (the trap says
+// so): a real run sends nothing, and a dry run keeps and counts nothing.
+TEST(SubmitMessageFile, DryRunKeepsNothingThatImportWouldNotHaveBeenGiven) {
+  constexpr Submission kWarning{.file = "TRSHLOG.RPT",
+                                .redirect_to_nul = true,
+                                .skipped_under_admin_only = true,
+                                .display = DisplayMode::kAlways,
+                                .check = "trash"};
+  TestRun run;
+  run.fake.platform.dry_run_directory = "dry";
+  run.fake.files.Put("TRSHLOG.RPT", "warning");
+  Settings settings = PostOffice();
+  settings.PoPass = "A|B";
+  SubmitMessageFile(run.rt, settings, kWarning, false, "A");
+  EXPECT_EQ(run.trap.codes, std::vector<ErrorCode>{ErrorCode::kIllegalFunctionCall});
+  EXPECT_EQ(run.output(), Lines({""}));
+  EXPECT_TRUE(run.fake.outside.files.empty());
+  EXPECT_EQ(run.rt.not_sent.warnings, 0);
+}
+
 }  // namespace
 }  // namespace korvel
