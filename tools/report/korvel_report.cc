@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   auto read = [&](const std::string& path, const std::set<std::string>* wanted) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("cannot be opened");
-    return ReadRecord(file, path, top, wanted);
+    return ReadRecord(file, top, wanted);
   };
   std::string current;
   try {
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
       current = paths[i];
       older.push_back(read(paths[i], &users));
     }
-    const std::string page = RenderPage(newest, older, top);
+    const std::string page = RenderPage(newest, older);
     std::cout.write(page.data(), static_cast<std::streamsize>(page.size()));
     std::cout.flush();
     if (!std::cout) {

@@ -123,15 +123,16 @@ void SizeChart(std::string& page, const Check& check) {
   page += "</svg>\n";
 }
 
+// A check not made: its section says so, and why, and ends.
+void NotMade(std::string& page, const Check& check, std::string_view lead) {
+  page += std::string(lead);
+  if (!check.not_made_because.empty()) page += ": " + Escape(check.not_made_because);
+  page += ".</p></section>\n";
+}
+
 void SizeSection(std::string& page, const Check& check) {
   page += "<section id=\"sizes\"><h2>Largest mailboxes</h2>\n<p>";
-  if (!check.made) {
-    page +=
-        "The mailbox size check was not made" +
-        (check.not_made_because.empty() ? std::string() : ": " + Escape(check.not_made_because)) +
-        ".</p></section>\n";
-    return;
-  }
+  if (!check.made) return NotMade(page, check, "The mailbox size check was not made");
   page += "The " + Grouped(static_cast<std::int64_t>(check.top.size())) + " largest of " +
           Grouped(check.rows) + " mailboxes; <strong>" + Grouped(check.over) +
           "</strong> over the limit of " + Grouped(check.limit_kilobytes.value_or(0)) +
@@ -158,13 +159,7 @@ void AgedSection(std::string& page, const Check& check) {
   page += std::string("<section id=\"") + (trash ? "trash" : "msglog") + "\"><h2>" +
           (trash ? "Old messages in Trash" : "Old messages in the Message Log (Sent)") +
           "</h2>\n<p>";
-  if (!check.made) {
-    page +=
-        "The check was not made" +
-        (check.not_made_because.empty() ? std::string() : ": " + Escape(check.not_made_because)) +
-        ".</p></section>\n";
-    return;
-  }
+  if (!check.made) return NotMade(page, check, "The check was not made");
   std::vector<const Row*> holding;
   for (const Row& row : check.top) {
     if (row.over) holding.push_back(&row);
@@ -291,7 +286,7 @@ void ProblemsSection(std::string& page, const Record& record) {
 
 }  // namespace
 
-std::string RenderPage(const Record& newest, const std::vector<Record>& older, std::size_t) {
+std::string RenderPage(const Record& newest, const std::vector<Record>& older) {
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>KORVEL "

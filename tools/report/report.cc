@@ -77,10 +77,8 @@ Row RowOf(const json& row) {
 
 }  // namespace
 
-Record ReadRecord(std::istream& in, const std::string& source, std::size_t top,
-                  const std::set<std::string>* wanted) {
+Record ReadRecord(std::istream& in, std::size_t top, const std::set<std::string>* wanted) {
   Record record;
-  record.source = source;
   std::string top_key, check_key;
   std::optional<Largest> largest;
   Check check;

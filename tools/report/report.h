@@ -43,7 +43,6 @@ struct Check {
 };
 
 struct Record {
-  std::string source;  // the file it was read from
   std::string started, host, directory;
   double duration_seconds = 0;
   bool dry_run = false;
@@ -60,13 +59,12 @@ struct Record {
 // Reads a record; `wanted` names whose mailbox sizes to keep in `sizes`
 // (none for the newest). Throws std::runtime_error for a file that is no
 // record of this program's.
-Record ReadRecord(std::istream& in, const std::string& source, std::size_t top,
-                  const std::set<std::string>* wanted = nullptr);
+Record ReadRecord(std::istream& in, std::size_t top, const std::set<std::string>* wanted = nullptr);
 
 // The page: the newest record first, then older ones for the users' sizes
 // over the nights. Self-contained HTML: its style inline, its charts inline
 // SVG, no script.
-std::string RenderPage(const Record& newest, const std::vector<Record>& older, std::size_t top);
+std::string RenderPage(const Record& newest, const std::vector<Record>& older);
 
 // The users of the newest record's largest mailboxes, whose history the
 // page shows.
