@@ -39,6 +39,57 @@ TEST(Command, SaysHowItEnded) {
   }
 }
 
+TEST(Command, HandsOverItsErrorsLineByLineAndCutsThem) {
+  std::vector<std::string> errors, lines;
+  CommandResult result =
+      RunCommand(Shell("echo out; echo 'Error: one' >&2; head -c 10000 /dev/zero | tr '\\0' x >&2; "
+                       "echo >&2; printf 'last' >&2"),
+                 "", 30,
+                 CommandOutput{[&](std::string_view line) { lines.emplace_back(line); },
+                               [&](std::string_view line) { errors.emplace_back(line); }});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"out"}));
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0], "Error: one");
+  EXPECT_EQ(errors[1], std::string(kLongestErrorLine, 'x'));
+  EXPECT_EQ(errors[2], "last");
+  EXPECT_EQ(result.errors, "last");
+}
+
+// An answer that never ends its line is no answer, and costs its length
+// once, not its length squared.
+TEST(Command, ALineWithoutEndIsCutOffAtItsLimit) {
+  std::size_t given = 0;
+  auto started = std::chrono::steady_clock::now();
+  CommandResult result =
+      RunCommand(Shell("exec tr '\\0' x < /dev/zero"), "", 30, [&](std::string_view) { ++given; });
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_TRUE(result.overlong);
+  EXPECT_EQ(given, 0u);
+  EXPECT_EQ(CommandProblem({"doveadm"}, result, 30),
+            "doveadm gave a line of more than 1 MiB, no answer (killed)");
+}
+
+// What a command did not read of its input it has not taken: a save
+// behind a prefix that passes no standard input saves nothing.
+TEST(Command, TellsWhetherItReadItsWholeInput) {
+  struct Row {
+    std::string script;
+    bool read_all;
+    std::string problem;
+  } rows[] = {
+      {"cat > /dev/null", true, ""},
+      {"exec < /dev/null; true", false, "it read nothing (/bin/sh exited 0)"},
+      {"head -c 10 > /dev/null", false, "it did not read the whole message (/bin/sh exited 0)"},
+  };
+  for (const Row& row : rows) {
+    CommandResult result =
+        RunCommand(Shell(row.script), std::string(200000, 'm'), 30, CommandOutput{});
+    EXPECT_EQ(result.read_all, row.read_all) << row.script;
+    EXPECT_EQ(CommandProblem({"/bin/sh"}, result, 30), row.problem) << row.script;
+  }
+}
+
 // A command that hangs, or leaves a child holding its output, is killed
 // with its group at its time.
 TEST(Command, NeverWaitsPastItsTime) {
