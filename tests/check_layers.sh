@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The house's rules, held over every file but the tests:
 # - korvel's rooms include only themselves and the rooms below them:
-#   run > checks > postoffice > settings > text > platform;
+#   run > checks > postoffice > settings > text > platform; the words
+#   that cross a process boundary (src/protocol/) are on the ground floor,
+#   beneath every room of korvel's and the tools', and include nothing;
 # - the programs beside korvel (tools/) include only their own room,
 #   tools/common/ (korvel's half of the post-office protocol, which
 #   includes no store), tools/mailhost/ (what a Unix mail host's stores
@@ -31,16 +33,17 @@ speaks_the_system() {
 }
 allowed() {
   case $1 in
-    platform) echo "platform" ;;
-    text) echo "platform text" ;;
-    settings) echo "platform text settings" ;;
-    postoffice) echo "platform text settings postoffice" ;;
-    checks) echo "platform text settings postoffice checks" ;;
-    run) echo "platform text settings postoffice checks run" ;;
-    tools/common) echo "platform common" ;;
-    tools/mailhost) echo "platform common mailhost" ;;
-    tools/postoffice) echo "platform common postoffice" ;;  # the demo store is no Unix store
-    tools/*) echo "platform common mailhost ${1#tools/}" ;;
+    protocol) echo "" ;;
+    platform) echo "protocol platform" ;;
+    text) echo "protocol platform text" ;;
+    settings) echo "protocol platform text settings" ;;
+    postoffice) echo "protocol platform text settings postoffice" ;;
+    checks) echo "protocol platform text settings postoffice checks" ;;
+    run) echo "protocol platform text settings postoffice checks run" ;;
+    tools/common) echo "protocol platform common" ;;
+    tools/mailhost) echo "protocol platform common mailhost" ;;
+    tools/postoffice) echo "protocol platform common postoffice" ;;  # the demo store is no Unix store
+    tools/*) echo "protocol platform common mailhost ${1#tools/}" ;;
   esac
 }
 check_room() {  # DIRECTORY ROOM
@@ -66,7 +69,7 @@ check_room() {  # DIRECTORY ROOM
     done
   done
 }
-for room in platform text settings postoffice checks run; do
+for room in protocol platform text settings postoffice checks run; do
   for directory in "$src/$room" "$src/$room"/*; do
     [ -d "$directory" ] && check_room "$directory" "$room"
   done

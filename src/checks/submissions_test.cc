@@ -61,13 +61,37 @@ TEST(SubmitMessageFile, ImportThatExitsWithAnErrorIsNotedEachTime) {
   run.fake.processes.action = [&](const std::string&) { return status; };
   SubmitMessageFile(run.rt, PostOffice(), kSizeUserWarning, false);
   EXPECT_TRUE(run.rt.undone.empty());
-  status = 3;
+  status = 5;
   SubmitMessageFile(run.rt, PostOffice(), kSizeUserWarning, false);
   SubmitMessageFile(run.rt, PostOffice(), kSizeUserWarning, false);
   SubmitMessageFile(run.rt, PostOffice(), kSizeAdminReport, false);
   EXPECT_EQ(run.rt.undone.Line(),
-            "Not done as asked: IMPORT @KV_USER.RPT exited with status 3 (2 times); "
-            "IMPORT @ADMIN.RPT exited with status 3");
+            "Not done as asked: IMPORT @KV_USER.RPT exited with status 5 (2 times); "
+            "IMPORT @ADMIN.RPT exited with status 5");
+}
+
+// A warning the store's pace held back is neither sent nor a failure; one
+// delivered while the pace could not be kept is delivered, and the pace
+// is what was not done.
+TEST(SubmitMessageFile, ImportsAnswerTellsHeldBackFromDelivered) {
+  struct Row {
+    int status;
+    int sent, held;
+    std::string undone;
+  } rows[] = {
+      {0, 1, 0, ""},
+      {2, 0, 1, ""},
+      {3, 1, 0, "Not done as asked: the reminder pace could not be kept"},
+      {1, 0, 0, "Not done as asked: IMPORT @KV_USER.RPT exited with status 1"},
+  };
+  for (const Row& row : rows) {
+    TestRun run;
+    run.fake.processes.action = [&](const std::string&) { return row.status; };
+    SubmitMessageFile(run.rt, PostOffice(), kSizeUserWarning, false);
+    EXPECT_EQ(run.rt.sent.warnings, row.sent) << row.status;
+    EXPECT_EQ(run.rt.held_back, row.held) << row.status;
+    EXPECT_EQ(run.rt.undone.empty() ? "" : run.rt.undone.Line(), row.undone) << row.status;
+  }
 }
 
 TEST(SubmitMessageFile, AdminOnlySkipsJustTheUserWarnings) {

@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "protocol/import_status.h"
+
 namespace korvel {
 
 int RunTool(Runtime& rt, std::string_view command_line) {
@@ -22,6 +24,25 @@ int RunPostOfficeProgram(Runtime& rt, const ToolCommand& command) {
     rt.undone.Add(command.Name + " exited with status " + std::to_string(status));
   }
   return status;
+}
+
+int RunImport(Runtime& rt, const ToolCommand& command) {
+  const int status = RunTool(rt, command.Command);
+  switch (status) {
+    case protocol::kImportDelivered:
+    case protocol::kImportHeldBack:
+      break;
+    case protocol::kImportPaceNotKept:
+      rt.undone.Add("the reminder pace could not be kept");
+      break;
+    default:
+      rt.undone.Add(command.Name + " exited with status " + std::to_string(status));
+  }
+  return status;
+}
+
+bool ImportDelivered(int status) {
+  return status == protocol::kImportDelivered || status == protocol::kImportPaceNotKept;
 }
 
 namespace {

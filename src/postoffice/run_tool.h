@@ -26,6 +26,15 @@ int RunTool(Runtime& rt, std::string_view command_line);
 // have.
 int RunPostOfficeProgram(Runtime& rt, const ToolCommand& command);
 
+// Runs IMPORT's `command` as RunPostOfficeProgram does, reading its exit
+// status as the protocol has it (protocol/import_status.h): a warning held
+// back by the reminder pace is no failure, and one delivered with the pace
+// not kept is delivered, the pace noted for the run's last line.
+int RunImport(Runtime& rt, const ToolCommand& command);
+
+// Whether IMPORT's status says the message was delivered.
+bool ImportDelivered(int status);
+
 // Runs CHKSTAT's `command`, whose output the line redirects into `listing`,
 // as RunPostOfficeProgram does, and tells whether this run made the
 // listing: the command ran, and a file of that name stands there now that

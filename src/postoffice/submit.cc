@@ -7,6 +7,7 @@
 #include "platform/cp437.h"
 #include "postoffice/run_tool.h"
 #include "postoffice/tool_command.h"
+#include "protocol/import_status.h"
 
 namespace korvel {
 namespace {
@@ -151,8 +152,9 @@ void SubmitMessageFile(Runtime& rt, const Settings& settings, const Submission& 
   }
   int status = -1;
   record.submitted = true;
-  if (rt.Do([&] { status = RunPostOfficeProgram(rt, command); })) record.import_status = status;
-  if (status == 0) ++(report ? rt.sent.reports : rt.sent.warnings);
+  if (rt.Do([&] { status = RunImport(rt, command); })) record.import_status = status;
+  if (ImportDelivered(status)) ++(report ? rt.sent.reports : rt.sent.warnings);
+  if (status == protocol::kImportHeldBack) ++rt.held_back;
   rt.record.Message(record);
 }
 

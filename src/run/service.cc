@@ -130,6 +130,7 @@ void FinishRecord(Runtime& rt, const RunOptions& options, const Settings& settin
   out.Key("sent").BeginObject();
   out.Key("warnings").Number(rt.sent.warnings).Key("reports").Number(rt.sent.reports);
   out.EndObject();
+  out.Key("held_back").BeginObject().Key("warnings").Number(rt.held_back).EndObject();
   out.Key("not_sent").BeginObject();
   out.Key("warnings").Number(rt.not_sent.warnings).Key("reports").Number(rt.not_sent.reports);
   out.EndObject();
@@ -160,6 +161,9 @@ std::string RunSummary(const Runtime& rt, const RunOptions& options, RunStop why
   std::string line = "KORVEL: " + checks + (options.AdminOnly ? ", administrators only" : "") +
                      "; " + std::to_string(rt.sent.warnings) + " user warning(s), " +
                      std::to_string(rt.sent.reports) + " administrators' report(s) sent";
+  if (rt.held_back > 0) {
+    line += "; " + std::to_string(rt.held_back) + " user warning(s) held back by the reminder pace";
+  }
   switch (why) {
     case RunStop::kSettings:
       line += "; stopped: POSTKEEP.INI or a value of it is missing";

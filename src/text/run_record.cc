@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "protocol/import_status.h"
+
 namespace korvel {
 namespace {
 
@@ -137,7 +139,16 @@ void RunRecord::WriteMessage(const RecordedMessage& m) {
   } else {
     out.Null();
   }
-  out.Key("delivered").Bool(m.submitted && m.import_status == 0);
+  // IMPORT's status as the protocol has it (protocol/import_status.h).
+  const bool delivered = m.submitted && (m.import_status == protocol::kImportDelivered ||
+                                         m.import_status == protocol::kImportPaceNotKept);
+  out.Key("delivered").Bool(delivered);
+  if (m.submitted && m.import_status == protocol::kImportHeldBack) {
+    out.Key("held_back").Bool(true);
+  }
+  if (m.submitted && m.import_status == protocol::kImportPaceNotKept) {
+    out.Key("pace_kept").Bool(false);
+  }
   if (!m.not_submitted_because.empty()) {
     out.Key("not_submitted_because").Text(m.not_submitted_because);
   }

@@ -80,7 +80,7 @@ TEST(RunRecord, StreamsChecksRowsAndMessagesIntoOneDocument) {
   report.file = "ADMIN.RPT";
   report.attachment = "MAILBOX.RPT";
   report.submitted = true;
-  report.import_status = 3;
+  report.import_status = 5;
   r.record.Message(report);
   r.record.EndCheck(true, 1);
   r.record.Refused(CheckKind::kMessageLog, {.days = "0"}, "its days are 0 or not set");
@@ -96,7 +96,7 @@ TEST(RunRecord, StreamsChecksRowsAndMessagesIntoOneDocument) {
       "\"file\":\"KV_USER.RPT\",\"attachment\":null,\"submitted\":true,\"import_status\":0,"
       "\"delivered\":true}}],"
       "\"report\":{\"to\":[\"ADMIN\"],\"file\":\"ADMIN.RPT\",\"attachment\":\"MAILBOX.RPT\","
-      "\"submitted\":true,\"import_status\":3,\"delivered\":false},\"over\":1,\"made\":true},"
+      "\"submitted\":true,\"import_status\":5,\"delivered\":false},\"over\":1,\"made\":true},"
       "{\"check\":\"message log\",\"switch\":\"/M\",\"limit\":{\"days\":\"0\"},\"made\":false,"
       "\"not_made_because\":\"its days are 0 or not set\"},"
       "{\"check\":\"trash\",\"switch\":\"/T\",\"limit\":null,\"made\":false,"

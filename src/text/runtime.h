@@ -82,6 +82,9 @@ class Runtime {
     int warnings = 0;
     int reports = 0;
   } sent;
+  // The users' warnings IMPORT held back by its reminder pace: not sent,
+  // and no failure.
+  int held_back = 0;
   // The run's record, when KORVEL_RECORD asked for one; else inactive.
   RunRecord record;
   // A dry run (KORVEL_DRY_RUN): the messages that IMPORT would have taken,

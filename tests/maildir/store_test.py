@@ -440,13 +440,14 @@ class Pace(unittest.TestCase):
         self.scratch_context.__exit__(None, None, None)
 
     def test_a_warning_inside_the_pace_is_held_back_and_a_report_never(self):
-        for _ in range(2):
+        for night in range(2):
             warned = run_program("IMPORT", self.store, "@KV_USER.RPT", cwd=self.scratch)
             reported = run_program("IMPORT", self.store, "@ADMIN.RPT", cwd=self.scratch)
-            for result in (warned, reported):
-                self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertEqual(result.stdout,
-                                 b"IMPORT 5.0: message from Veldrane delivered to 1 recipient(s)\r\n")
+            self.assertEqual(reported.returncode, 0, reported.stderr)
+            self.assertEqual(reported.stdout,
+                             b"IMPORT 5.0: message from Veldrane delivered to 1 recipient(s)\r\n")
+            # Held back, IMPORT says so in its status: neither sent nor failed.
+            self.assertEqual(warned.returncode, 2 if night else 0, warned.stderr)
         self.assertEqual(warned.stderr, b"IMPORT: tam: held back: warned 0 days ago\n")
         self.assertEqual(len(self.store.delivered("tam")), 1)
         self.assertEqual(len(self.store.delivered("bob")), 2)
@@ -477,9 +478,11 @@ class Pace(unittest.TestCase):
                    self.store.root.upper(), "@KV_USER.RPT"]
         runs = [subprocess.Popen(command, cwd=self.scratch, stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE) for _ in range(8)]
+        statuses = []
         for run in runs:
             out, err = run.communicate(timeout=60)
-            self.assertEqual(run.returncode, 0, err)
+            statuses.append(run.returncode)
+        self.assertEqual(sorted(statuses), [0] + [2] * 7, "one delivered, the others held back")
         self.assertEqual(len(self.store.delivered("tam")), 1)
         with open(self.store.path("korvel-maildir.ledger")) as file:
             self.assertEqual(file.read().count("held back"), 1, "one entry for the last held back")

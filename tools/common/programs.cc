@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/system.h"
+#include "protocol/import_status.h"
 
 namespace korvel::tools {
 namespace {
@@ -135,24 +136,38 @@ std::vector<bool> DeliverWarning(Store& store, const Message& message, Warning w
   return done;
 }
 
+// What IMPORT did with a message.
+struct Outcome {
+  std::size_t delivered = 0, held = 0;
+  bool pace_kept = true;
+};
+
 // Delivers to `users`, at the store's pace for a user warning: a user
-// warned of the same kind within the pace is held back, counted as
-// delivered (korvel must not take it for a failure) and said. Returns how
-// many users got the message or were held back.
-std::size_t Delivered(Store& store, const Call& call, const Message& message,
-                      const std::vector<User>& users, Complaints& say) {
+// warned of the same kind within the pace is held back and said. A
+// warning lost is worse than one sent twice: where the pace's ledger
+// cannot be had the warning goes as if there were no pace.
+Outcome Delivered(Store& store, const Call& call, const Message& message,
+                  const std::vector<User>& users, Complaints& say) {
   const Warning warning = WarningOf(call.file, message.file);
   const long long days = store.RemindDays();
   auto count = [](const std::vector<bool>& done) {
     return static_cast<std::size_t>(std::count(done.begin(), done.end(), true));
   };
-  if (warning == Warning::kNone) return count(store.Deliver(message, users, say));
-  if (days <= 0) return count(DeliverWarning(store, message, warning, users, say));
+  Outcome outcome;
+  if (warning == Warning::kNone) {
+    outcome.delivered = count(store.Deliver(message, users, say));
+    return outcome;
+  }
+  if (days <= 0) {
+    outcome.delivered = count(DeliverWarning(store, message, warning, users, say));
+    return outcome;
+  }
   std::string text;
   if (!store.OpenLedger(text, say)) {
-    // A warning lost is worse than one sent twice.
-    say.Problem("the reminder pace could not be kept; delivered as if it were 0");
-    return count(DeliverWarning(store, message, warning, users, say));
+    say.Note("the reminder pace could not be kept; delivered as if it were 0");
+    outcome.delivered = count(DeliverWarning(store, message, warning, users, say));
+    outcome.pace_kept = false;
+    return outcome;
   }
   Ledger ledger;
   if (std::string problem; !ledger.Read(text, problem)) {
@@ -160,14 +175,13 @@ std::size_t Delivered(Store& store, const Call& call, const Message& message,
   }
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
   std::vector<User> due;
-  std::size_t held = 0;
   for (const User& user : users) {
     std::optional<std::int64_t> last = ledger.LastDelivered(user.login, warning);
     if (last && *last <= now && now - *last < days * 86400) {
       std::string why = HeldBackWords(*last, now);
       say.Note(user.login + ": " + why);
       ledger.Held(user.login, warning, now, why);
-      ++held;
+      ++outcome.held;
     } else {
       due.push_back(user);
     }
@@ -176,8 +190,20 @@ std::size_t Delivered(Store& store, const Call& call, const Message& message,
   for (std::size_t i = 0; i < due.size() && i < done.size(); ++i) {
     if (done[i]) ledger.Delivered(due[i].login, warning, now);
   }
-  store.CloseLedger(ledger.Text(now, days), say);
-  return held + count(done);
+  if (!store.CloseLedger(ledger.Text(now, days), say)) {
+    say.Note("the reminder pace could not be kept: its ledger was not written");
+    outcome.pace_kept = false;
+  }
+  outcome.delivered = count(done);
+  return outcome;
+}
+
+// IMPORT's exit status (protocol/import_status.h).
+int ImportStatus(const Outcome& outcome, const Complaints& say) {
+  if (say.troubled()) return protocol::kImportNotDone;
+  if (!outcome.pace_kept) return protocol::kImportPaceNotKept;
+  if (outcome.held > 0 && outcome.delivered == 0) return protocol::kImportHeldBack;
+  return protocol::kImportDelivered;
 }
 
 int Import(Store& store, const Call& call, const StoreKind& kind, Complaints& say) {
@@ -224,10 +250,12 @@ int Import(Store& store, const Call& call, const StoreKind& kind, Complaints& sa
         break;
     }
   }
-  std::size_t delivered = Delivered(store, call, message, recipients, say);
-  std::printf("IMPORT 5.0: message from %s delivered to %zu recipient(s)\r\n",
-              message.file.from.c_str(), delivered);
-  return say.Status();
+  Outcome outcome = Delivered(store, call, message, recipients, say);
+  std::printf("IMPORT 5.0: message from %s delivered to %zu recipient(s)",
+              message.file.from.c_str(), outcome.delivered);
+  if (outcome.held > 0) std::printf(", held back for %zu", outcome.held);
+  std::printf("\r\n");
+  return ImportStatus(outcome, say);
 }
 
 // A key of POSTKEEP.INI, without regard to case, its value trimmed; ""

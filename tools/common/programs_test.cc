@@ -58,7 +58,7 @@ class MemoryStore : public Store {
   bool OldOf(const User&, Folder, long long, Figures&, Complaints&) override { return false; }
   long long RemindDays() const override { return held.remind; }
   bool OpenLedger(std::string& text, Complaints& say) override {
-    if (!held.ledger) say.Problem("the ledger is locked");
+    if (!held.ledger) say.Note("the ledger is locked");
     text = held.ledger.value_or("");
     return held.ledger.has_value();
   }
@@ -246,11 +246,14 @@ TEST_F(Programs, ImportKeepsTheReminderPace) {
         "Message:\r\nTo: pat\r\nFrom: V\r\nSubject: report\r\nContents:\r\nFile item: X.RPT\r\n");
   Write("X.RPT", "report\r\n");
   const std::string delivered = "IMPORT 5.0: message from V delivered to 1 recipient(s)\r\n";
-  for (const char* file :
-       {"@KV_USER.RPT", "@KV_USER.RPT", "@TRSHLOG.RPT", "@ADMIN.RPT", "@ADMIN.RPT"}) {
+  const std::string held_back =
+      "IMPORT 5.0: message from V delivered to 0 recipient(s), held back for 1\r\n";
+  for (auto [file, status] :
+       {std::pair{"@KV_USER.RPT", 0}, std::pair{"@KV_USER.RPT", 2}, std::pair{"@TRSHLOG.RPT", 0},
+        std::pair{"@ADMIN.RPT", 0}, std::pair{"@ADMIN.RPT", 0}}) {
     Ran run = Run(Program::kImport, {file});
-    EXPECT_EQ(run.status, 0) << file << run.err;
-    EXPECT_EQ(run.out, delivered) << file;
+    EXPECT_EQ(run.status, status) << file << run.err;
+    EXPECT_EQ(run.out, status == 2 ? held_back : delivered) << file;
   }
   EXPECT_EQ(held.delivered.size(), 4u) << "the second size warning is held back";
   // The size warning tells where the space went; the others what the store
@@ -267,7 +270,7 @@ TEST_F(Programs, ImportKeepsTheReminderPace) {
   EXPECT_NE(held.ledger->find("\theld back: warned 0 days ago\n"), std::string::npos);
 
   // A damaged ledger is taken as empty, and said; one that cannot be had
-  // lets the warning go, but the run did not do all it was asked.
+  // lets the warning go: delivered, the pace not kept.
   held.ledger = "damaged\n";
   Ran damaged = Run(Program::kImport, {"@KV_USER.RPT"});
   EXPECT_EQ(damaged.status, 0);
@@ -277,8 +280,11 @@ TEST_F(Programs, ImportKeepsTheReminderPace) {
   EXPECT_EQ(held.delivered.size(), 5u);
   held.ledger.reset();
   Ran locked = Run(Program::kImport, {"@KV_USER.RPT"});
-  EXPECT_EQ(locked.status, 1);
+  EXPECT_EQ(locked.status, 3);
   EXPECT_EQ(locked.out, delivered);
+  EXPECT_EQ(locked.err,
+            "IMPORT: the ledger is locked\n"
+            "IMPORT: the reminder pace could not be kept; delivered as if it were 0\n");
   EXPECT_EQ(held.delivered.size(), 6u);
 }
 

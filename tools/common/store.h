@@ -107,7 +107,9 @@ class Store {
   // The ledger of the pace: OpenLedger locks it against every other
   // program of the store and gives its text ("" where there is none yet);
   // CloseLedger replaces it whole with `text` and unlocks it. False, with
-  // the problem said, when it cannot be had or written.
+  // why said as a note, when it cannot be had or written: what that costs
+  // (a warning sent as if there were no pace, the pace not kept) is the
+  // program's to say.
   virtual bool OpenLedger(std::string& /*text*/, Complaints& /*say*/) { return false; }
   virtual bool CloseLedger(const std::string& /*text*/, Complaints& /*say*/) { return false; }
 };

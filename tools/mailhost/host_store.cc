@@ -14,14 +14,14 @@ std::string HostStore::FromRoot(const std::string& path) const {
 bool HostStore::OpenLedger(std::string& text, Complaints& say) {
   std::string problem;
   if (ledger_.Open(FromRoot(host_->ledger), host_->timeout, text, problem)) return true;
-  say.Problem(problem);
+  say.Note(problem);
   return false;
 }
 
 bool HostStore::CloseLedger(const std::string& text, Complaints& say) {
   std::string problem;
   if (ledger_.Replace(text, problem)) return true;
-  say.Problem(problem);
+  say.Note(problem);
   return false;
 }
 

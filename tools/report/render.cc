@@ -85,6 +85,7 @@ constexpr int kChartWidth = 720, kLabelEnd = 222, kBarStart = 230, kBarArea = 38
 std::string WarningState(const Row& row) {
   if (!row.warned) return row.over ? "not warned" : "";
   if (row.delivered) return "delivered";
+  if (row.held_back) return "held back by the reminder pace";
   if (!row.not_submitted_because.empty()) return "not sent: " + row.not_submitted_because;
   return "not delivered";
 }
@@ -197,13 +198,15 @@ void DeliverySection(std::string& page, const Record& record) {
   page += "<section id=\"delivery\"><h2>Who was warned</h2>\n";
   page +=
       "<div class=\"scroll\"><table><thead><tr><th>Check</th><th class=\"n\">Warned</th>"
-      "<th class=\"n\">Delivered</th><th class=\"n\">Not delivered</th>"
+      "<th class=\"n\">Delivered</th><th class=\"n\">Held back</th>"
+      "<th class=\"n\">Not delivered</th>"
       "<th class=\"n\">Not sent</th><th>Administrators' report</th></tr></thead><tbody>\n";
   for (const Check& check : record.checks) {
     page += "<tr><td>" + Escape(check.name) + "</td><td class=\"n\">" + Grouped(check.warnings) +
             "</td><td class=\"n\">" + Grouped(check.delivered) + "</td><td class=\"n\">" +
-            Grouped(check.undelivered_count) + "</td><td class=\"n\">" + Grouped(check.not_sent) +
-            "</td><td>" + Escape(ReportState(check)) + "</td></tr>\n";
+            Grouped(check.held_back) + "</td><td class=\"n\">" + Grouped(check.undelivered_count) +
+            "</td><td class=\"n\">" + Grouped(check.not_sent) + "</td><td>" +
+            Escape(ReportState(check)) + "</td></tr>\n";
   }
   page += "</tbody></table></div>\n";
   bool any = false;

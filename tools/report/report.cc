@@ -70,6 +70,7 @@ Row RowOf(const json& row) {
   if (warning != row.end() && warning->is_object()) {
     r.warned = true;
     r.delivered = FlagOf(*warning, "delivered");
+    r.held_back = FlagOf(*warning, "held_back");
     r.not_submitted_because = TextOf(*warning, "not_submitted_because");
   }
   return r;
@@ -106,6 +107,8 @@ Record ReadRecord(std::istream& in, std::size_t top, const std::set<std::string>
         ++check.warnings;
         if (row.delivered) {
           ++check.delivered;
+        } else if (row.held_back) {
+          ++check.held_back;
         } else if (row.not_submitted_because.empty()) {
           if (check.undelivered.size() < top) check.undelivered.push_back(row);
           ++check.undelivered_count;

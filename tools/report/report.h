@@ -20,6 +20,7 @@ struct Row {
   bool over = false;
   bool warned = false;     // a warning was written for it
   bool delivered = false;  // IMPORT took it
+  bool held_back = false;  // IMPORT held it back by its reminder pace
   std::string not_submitted_because;
   const std::string& shown() const { return full_name.empty() ? name : full_name; }
 };
@@ -34,7 +35,7 @@ struct Check {
   bool made = false;
   std::string not_made_because;
   std::int64_t rows = 0, over = 0;
-  std::int64_t warnings = 0, delivered = 0, not_sent = 0;
+  std::int64_t warnings = 0, delivered = 0, held_back = 0, not_sent = 0;
   std::vector<Row> top;          // largest first
   std::vector<Row> undelivered;  // the first `top` warnings IMPORT did not take
   std::int64_t undelivered_count = 0;
