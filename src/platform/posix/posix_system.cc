@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -51,31 +52,80 @@ class PosixSystemLog : public SystemLog {
   bool to_syslog_;
 };
 
+bool LockByte(int fd) {
+  struct flock byte = {};
+  byte.l_type = F_WRLCK;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = 0;
+  byte.l_len = 1;
+  return fcntl(fd, F_OFD_SETLK, &byte) == 0;
+}
+
+// A lock file that others could open (one an earlier version made with
+// the umask's mode) is put out of their reach while this run holds it: a
+// new one, of mode 0600 and locked too, takes its name. A run that opens
+// either now finds it held.
+void ReplaceWideLockFile(const std::string& name) {
+  const std::string fresh = name + ".new";
+  unlink(fresh.c_str());
+  int fd = open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  if (!LockByte(fd) || rename(fresh.c_str(), name.c_str()) != 0) {
+    unlink(fresh.c_str());
+    close(fd);
+  }
+}
+
 // Holds the working directory for this run: an exclusive lock on the
 // first byte of its lock file, an open file description lock, which the
 // process's other descriptors of the file cannot drop and which meets
-// every other fcntl lock of that byte. False when another run holds it; a
-// lock that cannot be had for another reason is said in `problem`. No
-// settings file, no lock: such a run reads nothing, writes nothing, ends.
+// every other fcntl lock of that byte. The file is this user's alone
+// (0600): anyone who could read it could hold a shared lock and stop
+// every run. False when another run holds it; a lock that cannot be had
+// for another reason, or a lock file of another user's or open to
+// others and held, is said in `problem` (and the run goes on unlocked).
+// No settings file, no lock: such a run reads nothing, writes nothing,
+// ends.
 bool LockWorkingDirectory(FileSystem& files, std::string& problem) {
   FileIdentity settings;
   if (files.Identify("POSTKEEP.INI", settings) != ErrorCode::kNone) return true;
   const std::string name(kLockFileName);
   // The descriptor stays open, and the lock with it, until the process
   // ends; it is closed on exec, so no child holds it.
-  int fd = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  int fd = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) {
     problem = name + ": " + (errno == ELOOP ? "a link" : std::strerror(errno));
     return true;
   }
-  struct flock byte = {};
-  byte.l_type = F_WRLCK;
-  byte.l_whence = SEEK_SET;
-  byte.l_start = 0;
-  byte.l_len = 1;
-  if (fcntl(fd, F_OFD_SETLK, &byte) == 0) return true;
-  if (errno == EAGAIN || errno == EACCES) return false;
-  problem = name + ": " + std::strerror(errno);
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    problem = name + ": " + std::strerror(errno);
+    close(fd);
+    return true;
+  }
+  if (info.st_uid != geteuid()) {
+    problem = name + " belongs to uid " + std::to_string(info.st_uid) +
+              ", not to the user korvel runs as: refused; remove it";
+    close(fd);
+    return true;
+  }
+  const bool wide = (info.st_mode & 077) != 0;
+  if (LockByte(fd)) {
+    if (wide) ReplaceWideLockFile(name);
+    return true;
+  }
+  if (errno != EAGAIN && errno != EACCES) {
+    problem = name + ": " + std::strerror(errno);
+  } else if (wide) {
+    // Held, but others may open it: maybe a run, maybe anyone's hold.
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    problem = name + " is held, and others may open it (mode " + mode +
+              "): refused; remove it when no run works here";
+  } else {
+    close(fd);
+    return false;
+  }
   close(fd);
   return true;
 }

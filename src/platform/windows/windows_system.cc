@@ -2,8 +2,12 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/dos_names.h"
 #include "platform/system.h"
@@ -43,22 +47,78 @@ class WindowsSystemLog : public SystemLog {
   }
 };
 
+// The SID of the user this process runs as, as text ("S-1-5-21-..."); ""
+// where it cannot be had.
+std::wstring UserSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
+  std::wstring text;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<unsigned char> buffer(size);
+  wchar_t* sid = nullptr;
+  if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+      ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+    text = sid;
+    LocalFree(sid);
+  }
+  CloseHandle(token);
+  return text;
+}
+
+// The SID of the file's owner, as text; "" where the system does not say.
+std::wstring OwnerSid(HANDLE file) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring text;
+  wchar_t* sid = nullptr;
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &descriptor) == ERROR_SUCCESS &&
+      owner != nullptr && ConvertSidToStringSidW(owner, &sid)) {
+    text = sid;
+    LocalFree(sid);
+  }
+  if (descriptor != nullptr) LocalFree(descriptor);
+  return text;
+}
+
 // Holds the working directory for this run: an exclusive lock on the
 // first byte of its lock file, the byte a POSIX build locks, which a
-// shared folder's server maps between the two. False when another run
-// holds it; a lock that cannot be had for another reason is said in
-// `problem`. No settings file, no lock: such a run reads nothing.
+// shared folder's server maps between the two. A new lock file is its
+// user's alone (and the system's): anyone who could open it could hold a
+// shared lock and stop every run. False when another run holds it; a lock
+// that cannot be had for another reason, or a lock file of another
+// user's, is said in `problem` (and the run goes on unlocked). No
+// settings file, no lock: such a run reads nothing.
 bool LockWorkingDirectory(FileSystem& files, std::string& problem) {
   FileIdentity settings;
   if (files.Identify("POSTKEEP.INI", settings) != ErrorCode::kNone) return true;
   const std::wstring name = Wide(kLockFileName);
+  const std::wstring user = UserSid();
+  SECURITY_ATTRIBUTES own = {sizeof own, nullptr, FALSE};
+  if (!user.empty()) {
+    const std::wstring owner_only = L"D:P(A;;FA;;;" + user + L")(A;;FA;;;SY)";
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(owner_only.c_str(), SDDL_REVISION_1,
+                                                         &own.lpSecurityDescriptor, nullptr);
+  }
   // The handle stays open, and the lock with it, until the process ends;
   // it is not inherited, so no child holds it.
   HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            own.lpSecurityDescriptor != nullptr ? &own : nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD opened = GetLastError();
+  if (own.lpSecurityDescriptor != nullptr) LocalFree(own.lpSecurityDescriptor);
   if (file == INVALID_HANDLE_VALUE) {
-    problem = std::string(kLockFileName) + ": Windows error " + std::to_string(GetLastError());
+    problem = std::string(kLockFileName) + ": Windows error " + std::to_string(opened);
+    return true;
+  }
+  // A file that was there already: another user's is refused.
+  const std::wstring owner = opened == ERROR_ALREADY_EXISTS ? OwnerSid(file) : L"";
+  if (!owner.empty() && !user.empty() && owner != user) {
+    CloseHandle(file);
+    problem = std::string(kLockFileName) +
+              " belongs to another user than the one korvel runs as: refused; remove it";
     return true;
   }
   OVERLAPPED first_byte = {};

@@ -24,10 +24,12 @@ Environment With(Environment environment, const Environment& more) {
 // its lock file.
 class HeldDirectory {
  public:
-  explicit HeldDirectory(const ScratchDir& dir)
-      : fd_(open((dir.work() + "/.korvel.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+  explicit HeldDirectory(const ScratchDir& dir) : HeldDirectory(dir, F_WRLCK) {}
+  // `kind`: F_RDLCK, as anyone who can read the file can take.
+  HeldDirectory(const ScratchDir& dir, short kind)
+      : fd_(open((dir.work() + "/.korvel.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
     struct flock byte = {};
-    byte.l_type = F_WRLCK;
+    byte.l_type = kind;
     byte.l_whence = SEEK_SET;
     byte.l_len = 1;
     if (fd_ >= 0) fcntl(fd_, F_SETLK, &byte);
@@ -88,6 +90,7 @@ TEST(Lock, ASecondRunInTheDirectoryStopsAtOnceAndTouchesNothing) {
   CopyExample(dir);
   dir.Write("CCMAIL.EXP", "the first run's export");
   dir.Write(".korvel.lock", "");  // the first run's
+  ASSERT_EQ(chmod((dir.work() + "/.korvel.lock").c_str(), 0600), 0);
   std::vector<std::string> before = dir.List();
   RunResult run;
   {
@@ -145,6 +148,55 @@ TEST(Lock, ALockThatCannotBeHadIsSaidAndTheRunGoesOn) {
   EXPECT_NE(run.err.find("Not done as asked: the working directory could not be locked"),
             std::string::npos)
       << run.err;
+}
+
+// The lock file is its user's alone: one that others could open is put out
+// of their reach, and one of another user's, or held though others could
+// hold it, is refused, named, and the run goes on; no one stops every run
+// by holding a shared lock on it.
+TEST(Lock, NoOtherUserCanHoldTheDirectory) {
+  const std::string lock = "/.korvel.lock";
+  auto mode = [](const ScratchDir& dir) {
+    struct stat info;
+    return stat((dir.work() + "/.korvel.lock").c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+  };
+  {
+    ScratchDir dir;
+    CopyExample(dir);
+    RunResult run = RunKorvel(dir, {"/ALL"}, "", StandInPath());
+    EXPECT_EQ(mode(dir), 0600u);
+    dir.Write(".korvel.lock", "");
+    ASSERT_EQ(chmod((dir.work() + lock).c_str(), 0644), 0);
+    run = RunKorvel(dir, {"/ALL"}, "", With(StandInPath(), {{"KORVEL_STATUS", "1"}}));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(mode(dir), 0600u) << "an earlier version's 0644 file replaced";
+  }
+  {
+    ScratchDir dir;
+    CopyExample(dir);
+    dir.Write(".korvel.lock", "");
+    ASSERT_EQ(chmod((dir.work() + lock).c_str(), 0644), 0);
+    HeldDirectory other(dir, F_RDLCK);
+    RunResult run = RunKorvel(dir, {"/ALL"}, "", With(StandInPath(), {{"KORVEL_STATUS", "1"}}));
+    EXPECT_EQ(run.status, 69);
+    EXPECT_NE(run.out.find("The working directory could not be locked (.korvel.lock is held, and "
+                           "others may open it (mode 0644): refused; remove it when no run works "
+                           "here)."),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("users found to have an oversized mailbox"), std::string::npos);
+  }
+  if (geteuid() != 0) return;  // another user's file takes root to make
+  ScratchDir dir;
+  CopyExample(dir);
+  dir.Write(".korvel.lock", "");
+  ASSERT_EQ(chown((dir.work() + lock).c_str(), 4321, 4321), 0);
+  RunResult run = RunKorvel(dir, {"/ALL"}, "", With(StandInPath(), {{"KORVEL_STATUS", "1"}}));
+  EXPECT_EQ(run.status, 69);
+  EXPECT_NE(run.out.find("(.korvel.lock belongs to uid 4321, not to the user korvel runs as: "
+                         "refused; remove it)"),
+            std::string::npos)
+      << run.out;
 }
 
 // Redirected, with KORVEL_CONSOLE=utf8, the output is the terminal's text
