@@ -320,8 +320,12 @@ class Delivery(unittest.TestCase):
             self.assertEqual(oct(os.stat(index).st_mode & 0o777), "0o600")
             with open(os.path.join(scratch, "JS.RPT"), "w", newline="") as file:
                 file.write(message_file("John Smith"))
-            # The index stands for the directory by its identity: forged here,
-            # j2 renamed in place, the size and modification time kept.
+            result = run_program("IMPORT", store, "@JS.RPT", cwd=scratch)
+            self.assertIn(b'"John Smith" names more than one user', result.stderr)
+            self.assertEqual(store.delivered("j1"), [])
+            # The index stands for the directory by its identity, the change
+            # time with it: j2 renamed in place, the size and modification
+            # time kept, is another directory.
             users = store.path("users")
             before = os.stat(users)
             with open(users, "r+") as file:
@@ -329,13 +333,8 @@ class Delivery(unittest.TestCase):
                 file.seek(0)
                 file.write(text.replace("j2:{PLAIN}j:::John Smith", "j2:{PLAIN}j:::John Smyth"))
             os.utime(users, ns=(before.st_atime_ns, before.st_mtime_ns))
-            result = run_program("IMPORT", store, "@JS.RPT", cwd=scratch)
-            self.assertIn(b'"John Smith" names more than one user', result.stderr)
-            self.assertEqual(store.delivered("j1"), [])
-            # An index others may read is not trusted; one of another
-            # identity is not used.
-            for change in (lambda: os.chmod(index, 0o644),
-                           lambda: (os.chmod(index, 0o600), os.utime(users))):
+            # An index others may read is not trusted either.
+            for change in (lambda: None, lambda: os.chmod(index, 0o644)):
                 change()
                 result = run_program("IMPORT", store, "@JS.RPT", cwd=scratch)
                 self.assertEqual(result.returncode, 0, result.stderr)

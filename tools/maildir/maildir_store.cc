@@ -250,8 +250,9 @@ class MaildirStore : public mailhost::HostStore {
       "no recipients' index written (IMPORT reads the whole user directory): ";
 
   std::string Stamp() const {
-    return mailhost::IndexStamp(users_stat_.st_dev, users_stat_.st_ino, users_stat_.st_size,
-                                users_stat_.st_mtim.tv_sec, users_stat_.st_mtim.tv_nsec,
+    const struct stat& info = users_stat_;
+    return mailhost::IndexStamp({info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec,
+                                 info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec},
                                 settings_.domain);
   }
 
@@ -264,7 +265,9 @@ class MaildirStore : public mailhost::HostStore {
       return false;
     }
     if (now.st_size != users_stat_.st_size || now.st_mtim.tv_sec != users_stat_.st_mtim.tv_sec ||
-        now.st_mtim.tv_nsec != users_stat_.st_mtim.tv_nsec) {
+        now.st_mtim.tv_nsec != users_stat_.st_mtim.tv_nsec ||
+        now.st_ctim.tv_sec != users_stat_.st_ctim.tv_sec ||
+        now.st_ctim.tv_nsec != users_stat_.st_ctim.tv_nsec) {
       problem = users_path_ + ": changed while it was read; run again";
       return false;
     }

@@ -68,10 +68,11 @@ bool ReadRecord(std::string_view line, User& user) {
 
 }  // namespace
 
-std::string IndexStamp(unsigned long long device, unsigned long long inode, long long size,
-                       long long seconds, long long nanoseconds, std::string_view domain) {
-  return std::to_string(device) + " " + std::to_string(inode) + " " + std::to_string(size) + " " +
-         std::to_string(seconds) + "." + std::to_string(nanoseconds) + " " + std::string(domain);
+std::string IndexStamp(const FileStamp& file, std::string_view domain) {
+  return std::to_string(file.device) + " " + std::to_string(file.inode) + " " +
+         std::to_string(file.size) + " " + std::to_string(file.modified) + "." +
+         std::to_string(file.modified_ns) + " " + std::to_string(file.changed) + "." +
+         std::to_string(file.changed_ns) + " " + std::string(domain);
 }
 
 IndexBuilder::IndexBuilder(std::string_view stamp)

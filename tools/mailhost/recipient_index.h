@@ -59,9 +59,15 @@ bool FindInIndex(std::string_view bytes, std::string_view stamp, std::string_vie
                  const std::string& postmaster, Found& found, User& user);
 
 // The stamp of a user directory: its identity and the domain it is read
-// for.
-std::string IndexStamp(unsigned long long device, unsigned long long inode, long long size,
-                       long long seconds, long long nanoseconds, std::string_view domain);
+// for. Its identity is its device, inode and size, and the times it was
+// modified and changed: the change time, which no one can set back, tells
+// an edit of the same size whose modification time was put back.
+struct FileStamp {
+  unsigned long long device = 0, inode = 0;
+  long long size = 0;
+  long long modified = 0, modified_ns = 0, changed = 0, changed_ns = 0;
+};
+std::string IndexStamp(const FileStamp& file, std::string_view domain);
 
 // The index file of a store, read and written as the store's secret is
 // (files.h): its owner's alone, in a directory only its owner may change,
