@@ -332,8 +332,9 @@ std::string_view UsageOf(Program program) {
 
 }  // namespace
 
-int RunTestSender(std::string_view name, int argc, char** argv, const StoreKind& kind) {
-  ReadyStandardStreams();
+namespace {
+
+int TestSender(std::string_view name, int argc, char** argv, const StoreKind& kind) {
   if (Answered(name,
                "USER   (in korvel's working directory)\n"
                "Sends USER one warning of each kind, with the user's real figures.",
@@ -402,8 +403,7 @@ int RunTestSender(std::string_view name, int argc, char** argv, const StoreKind&
   return say.Status(sent_count == 3);
 }
 
-int RunProgram(Program program, int argc, char** argv, const StoreKind& kind) {
-  ReadyStandardStreams();  // the listings and lines end their lines themselves
+int Started(Program program, int argc, char** argv, const StoreKind& kind) {
   if (Answered(NameOf(program), UsageOf(program), argc, argv, kind.manual)) return 0;
   Complaints say(NameOf(program), kind.complaints);
   Call call;
@@ -423,6 +423,30 @@ int RunProgram(Program program, int argc, char** argv, const StoreKind& kind) {
       return Import(*store, call, kind, say);
   }
   return 1;
+}
+
+// What no program may let out of its main: an exception (of a library,
+// or memory run short) ends it named, with status 1, not by abort.
+template <class Body>
+int Guarded(std::string_view name, Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    Complaints(name, Channel::kStandardError).Problem(std::string("stopped: ") + error.what());
+  }
+  return 1;
+}
+
+}  // namespace
+
+int RunTestSender(std::string_view name, int argc, char** argv, const StoreKind& kind) {
+  ReadyStandardStreams();
+  return Guarded(name, [&] { return TestSender(name, argc, argv, kind); });
+}
+
+int RunProgram(Program program, int argc, char** argv, const StoreKind& kind) {
+  ReadyStandardStreams();  // the listings and lines end their lines themselves
+  return Guarded(NameOf(program), [&] { return Started(program, argc, argv, kind); });
 }
 
 }  // namespace korvel::tools

@@ -3,6 +3,7 @@
 // well as a browser does), laid out for a phone's width first.
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "report/report.h"
@@ -90,8 +91,15 @@ std::string WarningState(const Row& row) {
   return "not delivered";
 }
 
+// KBytes as bytes, held to what 64 bits take: a record's limit is any
+// number its writer had.
+std::int64_t Bytes(std::int64_t kilobytes) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max() / 1000;
+  return std::clamp(kilobytes, -kMost, kMost) * 1000;
+}
+
 void SizeChart(std::string& page, const Check& check) {
-  const std::int64_t limit = check.limit_kilobytes.value_or(0) * 1000;
+  const std::int64_t limit = Bytes(check.limit_kilobytes.value_or(0));
   std::int64_t scale = std::max<std::int64_t>(limit, 1);
   for (const Row& row : check.top) scale = std::max(scale, row.figure);
   const int height = 34 + static_cast<int>(check.top.size()) * kRowHeight;
