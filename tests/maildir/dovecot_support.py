@@ -42,10 +42,11 @@ class Dovecot:
     as root. `users`: the logins of them served (all by default);
     `extra_field(login, name)`: a userdb extra field of a user's line;
     `proxy_to`: for a proxy, each login's backend (a Dovecot), which then
-    serves no mail of its own; `extra`: more configuration lines."""
+    serves no mail of its own; `userdb`: configuration lines of the userdbs
+    in place of the users file's; `extra`: more configuration lines."""
 
     def __init__(self, directory, people, mail_location="maildir:~/Maildir", address="127.0.0.1",
-                 homes=None, users=None, extra_field=None, proxy_to=None, extra=()):
+                 homes=None, users=None, extra_field=None, proxy_to=None, extra=(), userdb=None):
         self.directory = directory
         self.address = address
         self.port = free_port()
@@ -81,8 +82,10 @@ class Dovecot:
             "mail_location = " + mail_location,
             "passdb {", "  driver = passwd-file",
             "  args = scheme=PLAIN username_format=%%u %s" % self.users_file, "}",
+        ] + (list(userdb) if userdb is not None else [
             "userdb {", "  driver = passwd-file",
             "  args = username_format=%%u %s" % self.users_file, "}",
+        ]) + [
             "service imap-login {", "  chroot =",
             "  inet_listener imap {", "    address = " + address, "    port = %d" % self.port, "  }",
             "  inet_listener imaps {", "    port = 0", "  }", "}",

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "doveadm/doveadm.h"
 
-#include <cstdlib>
+#include <algorithm>
 
-#include "common/text.h"
 #include "mailhost/command.h"
 
 namespace korvel::tools::doveadm {
@@ -19,46 +18,16 @@ long long Number(std::string_view text) {
   return value;
 }
 
-// The fields of a tab-separated answer by the names of its header line,
-// which doveadm writes first, its columns in its own order.
-class Table {
- public:
-  explicit Table(std::vector<std::string> wanted) : wanted_(std::move(wanted)) {}
-
-  // False until the header is read; then each row's wanted fields, in the
-  // order wanted ("" for one the header lacks).
-  bool Row(std::string_view line, std::vector<std::string_view>& fields) {
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0;;) {
-      std::size_t tab = line.find('\t', start);
-      parts.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-      if (tab == std::string_view::npos) break;
-      start = tab + 1;
-    }
-    if (at_.empty()) {
-      for (const std::string& name : wanted_) {
-        std::size_t found = parts.size();
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-          if (parts[i] == name || (name == "username" && parts[i] == "Username")) found = i;
-        }
-        at_.push_back(found);
-      }
-      return false;
-    }
-    fields.clear();
-    for (std::size_t at : at_) fields.push_back(at < parts.size() ? parts[at] : "");
-    return true;
-  }
-
- private:
-  std::vector<std::string> wanted_;
-  std::vector<std::size_t> at_;
+// What doveadm said on its standard error during one question.
+struct Said {
+  std::string first;      // the first error of the whole question
+  std::size_t users = 0;  // errors that named one of the store's users
 };
 
 class Command : public Doveadm {
  public:
   Command(std::vector<std::string> words, int seconds)
-      : words_(std::move(words)), seconds_(seconds) {}
+      : words_(std::move(words)), remote_(RunsRemoteShell(words_)), seconds_(seconds) {}
 
   bool Users(const std::function<void(std::string_view)>& login, std::string& problem) override {
     return Run(
@@ -66,87 +35,134 @@ class Command : public Doveadm {
         [&](std::string_view line) {
           if (!line.empty()) login(line);
         },
-        problem);
+        {}, problem);
   }
 
   bool UserField(std::size_t count, const std::function<std::string(std::size_t)>& login,
                  const std::string& field,
-                 const std::function<void(std::size_t, std::string_view)>& value,
+                 const std::function<void(std::size_t, const FieldValue&)>& value,
                  std::string& problem) override {
     // A few hundred users a process: the command line stays short.
     constexpr std::size_t kBatch = 200;
+    std::vector<FieldValue> values;
     for (std::size_t start = 0; start < count; start += kBatch) {
-      std::vector<std::string> words = {"user", "-f", field};
-      std::size_t end = std::min(count, start + kBatch);
-      for (std::size_t i = start; i < end; ++i) words.push_back(login(i));
+      const std::size_t end = std::min(count, start + kBatch);
+      std::vector<std::string> logins;
+      for (std::size_t i = start; i < end; ++i) logins.push_back(login(i));
       std::string text;
-      bool sound = Run(
-          words, "", [&](std::string_view line) { text.append(line).append("\n"); }, problem);
-      if (!sound) return false;
-      // doveadm writes each user's value with its line end, and a line end
-      // between users before each but the first, the value of a user
-      // without the field being empty: "a\n" "\n" "" "\n" "c\n".
-      std::size_t at = 0;
-      for (std::size_t next = start; next < end; ++next) {
-        if (next > start && at < text.size() && text[at] == '\n') ++at;
-        std::size_t stop = at < text.size() && text[at] != '\n' ? text.find('\n', at) : at;
-        if (stop == std::string::npos) stop = text.size();
-        value(next, std::string_view(text).substr(at, stop - at));
-        at = stop < text.size() && stop > at ? stop + 1 : stop;
+      int status = 0;
+      if (!Ask(field, logins, text, status, problem)) return false;
+      if (status == 0 && ReadFieldBatch(text, logins.size(), values)) {
+        for (std::size_t i = start; i < end; ++i) value(i, values[i - start]);
+        continue;
+      }
+      // Each alone where the batch's values cannot be told apart, or a
+      // user of it is gone (67): then without a value.
+      for (std::size_t i = start; i < end; ++i) {
+        if (!Ask(field, {logins[i - start]}, text, status, problem)) return false;
+        value(i, status == 0 ? ReadFieldAlone(text) : FieldValue());
       }
     }
     return true;
   }
 
   bool Status(const std::string& login, const std::vector<std::string>& mailboxes,
-              const std::function<void(const MailboxRow&)>& row, std::string& problem) override {
+              const std::function<void(const MailboxRow&)>& row, const Failures& failures,
+              std::string& problem) override {
     std::vector<std::string> words = {"-f", "tab", "mailbox", "status"};
     AddWho(words, login);
     words.push_back("messages vsize");
     words.insert(words.end(), mailboxes.begin(), mailboxes.end());
-    return Rows(words, {"username", "mailbox", "messages", "vsize"}, login, row, problem);
-  }
-
-  bool Old(const std::string& login, const std::vector<std::string>& mailboxes, long long days,
-           bool saved, const std::function<void(const MessageRow&)>& row,
-           std::string& problem) override {
-    if (mailboxes.empty()) return true;
-    std::vector<std::string> words = {"-f", "tab", "fetch"};
-    AddWho(words, login);
-    words.push_back("mailbox size.virtual " + DateField(saved));
-    for (std::string& word : OldQuery(mailboxes, days, saved)) words.push_back(std::move(word));
-    return Rows(words, {"username", "mailbox", "size.virtual", DateField(saved)}, login, row,
-                problem);
-  }
-
-  void Save(std::vector<Saving>& savings) override {
-    for (Saving& saving : savings) {
-      std::vector<std::string> command = words_;
-      command.insert(command.end(), {"save", "-u", saving.login, "-m", "INBOX"});
-      mailhost::CommandResult result =
-          mailhost::RunCommand(command, saving.message, seconds_, [](std::string_view) {});
-      saving.problem = mailhost::CommandProblem(command, result, seconds_);
-      saving.status = !result.ran || result.timed_out ? -1 : result.status;
-    }
-  }
-
- private:
-  // The rows of a tab answer, each its user (`login` where the question
-  // was of one), its folder and two numbers, in the order of `columns`.
-  template <class Row>
-  bool Rows(const std::vector<std::string>& words, std::vector<std::string> columns,
-            const std::string& login, const std::function<void(const Row&)>& row,
-            std::string& problem) {
-    Table table(std::move(columns));
+    Table table({"username", "mailbox", "messages", "vsize"});
     std::vector<std::string_view> fields;
-    return Run(
-        words, "",
+    return Rows(
+        words, table,
         [&](std::string_view line) {
           if (!table.Row(line, fields)) return;
           row({login.empty() ? fields[0] : std::string_view(login), fields[1], Number(fields[2]),
                Number(fields[3])});
         },
-        problem);
+        failures, problem);
+  }
+
+  bool Old(const std::string& login, const std::vector<std::string>& mailboxes, long long days,
+           bool saved, const std::function<void(const MessageRow&)>& row, const Failures& failures,
+           std::string& problem) override {
+    if (mailboxes.empty()) return true;
+    std::vector<std::string> words = {"-f", "tab", "fetch"};
+    AddWho(words, login);
+    words.push_back("mailbox uid size.virtual " + DateField(saved));
+    for (std::string& word : OldQuery(mailboxes, days, saved)) words.push_back(std::move(word));
+    Table table({"username", "mailbox", "uid", "size.virtual", DateField(saved)});
+    std::vector<std::string_view> fields;
+    return Rows(
+        words, table,
+        [&](std::string_view line) {
+          if (!table.Row(line, fields)) return;
+          row({login.empty() ? fields[0] : std::string_view(login), fields[1], Number(fields[2]),
+               Number(fields[3]), Number(fields[4])});
+        },
+        failures, problem);
+  }
+
+  void Save(std::vector<Saving>& savings) override {
+    for (Saving& saving : savings) {
+      std::vector<std::string> command = Line({"save", "-u", saving.login, "-m", "INBOX"});
+      mailhost::CommandResult result =
+          mailhost::RunCommand(command, saving.message, seconds_, [](std::string_view) {});
+      saving.status = !result.ran || result.timed_out || result.overlong ? -1 : result.status;
+      saving.problem = mailhost::CommandProblem(command, result, seconds_);
+      if (saving.status == 0 && !result.read_all) {
+        // A prefix that passes no standard input (docker exec without -i,
+        // ssh -n) has doveadm save an empty message.
+        saving.status = -1;
+        saving.problem = command[0] + " read " + (result.input_read == 0 ? "nothing" : "not all") +
+                         " of the message: the doveadm command must pass its standard input "
+                         "(docker exec -i, ssh without -n)";
+      }
+    }
+  }
+
+ private:
+  // The command line of `words`: the setting's, then `words`, each quoted
+  // where a remote shell will read them.
+  std::vector<std::string> Line(const std::vector<std::string>& words) const {
+    std::vector<std::string> command = words_;
+    for (const std::string& word : words) command.push_back(remote_ ? ShellQuoted(word) : word);
+    return command;
+  }
+
+  // `user -f FIELD -- LOGIN...`, its whole output in `text`.
+  bool Ask(const std::string& field, const std::vector<std::string>& logins, std::string& text,
+           int& status, std::string& problem) {
+    std::vector<std::string> words = {"user", "-f", field, "--"};
+    words.insert(words.end(), logins.begin(), logins.end());
+    text.clear();
+    std::vector<std::string> command = Line(words);
+    Said said;
+    mailhost::CommandResult result = mailhost::RunCommand(
+        command, "", seconds_,
+        mailhost::CommandOutput{[&](std::string_view line) { text.append(line).append("\n"); },
+                                [&](std::string_view line) { Hear(line, {}, said); }});
+    timed_out_ = result.timed_out;
+    status = result.status;
+    // A user gone since the listing is no failure of the question.
+    if (result.ran && !result.timed_out && !result.overlong && result.status == 67 &&
+        said.first.empty()) {
+      return true;
+    }
+    return Answered(command, result, said, problem);
+  }
+
+  template <class Line>
+  bool Rows(const std::vector<std::string>& words, const Table& table, Line&& line,
+            const Failures& failures, std::string& problem) {
+    if (!Run(words, "", line, failures, problem)) return false;
+    if (std::string wrong = table.Problem(); !wrong.empty()) {
+      problem = "doveadm gave " + wrong;
+      return false;
+    }
+    return true;
   }
 
   static void AddWho(std::vector<std::string>& words, const std::string& login) {
@@ -158,21 +174,59 @@ class Command : public Doveadm {
     }
   }
 
+  // One line of standard error: a user's error to `failures`, the first
+  // error of the whole question kept.
+  static void Hear(std::string_view line, const Failures& failures, Said& said) {
+    auto known = [&](std::string_view login) { return failures.known && failures.known(login); };
+    ErrorLine read = ReadErrorLine(line, known);
+    if (read.kind == ErrorLine::kUser) {
+      ++said.users;
+      failures.failed(read.login, read.why);
+    } else if (read.kind == ErrorLine::kGeneral && said.first.empty()) {
+      said.first = read.why.empty() ? std::string(line) : read.why;
+    }
+  }
+
   bool Run(const std::vector<std::string>& words, const std::string& input,
-           const std::function<void(std::string_view)>& line, std::string& problem) {
-    std::vector<std::string> command = words_;
-    command.insert(command.end(), words.begin(), words.end());
-    mailhost::CommandResult result = mailhost::RunCommand(command, input, seconds_, line);
+           const std::function<void(std::string_view)>& line, const Failures& failures,
+           std::string& problem) {
+    std::vector<std::string> command = Line(words);
+    Said said;
+    mailhost::CommandResult result = mailhost::RunCommand(
+        command, input, seconds_,
+        mailhost::CommandOutput{line, [&](std::string_view text) { Hear(text, failures, said); }});
     timed_out_ = result.timed_out;
+    return Answered(command, result, said, problem);
+  }
+
+  // An error is an error whatever the status: an error of the whole
+  // question fails it; errors of users alone explain a failing status.
+  bool Answered(const std::vector<std::string>& command, const mailhost::CommandResult& result,
+                const Said& said, std::string& problem) const {
+    problem.clear();
+    const std::string& name = command[0];
+    if (!result.ran || result.timed_out || result.overlong || result.status == 127) {
+      problem = mailhost::CommandProblem(command, result, seconds_);
+      return false;
+    }
+    if (!said.first.empty()) {
+      problem = name +
+                (result.status == 0  ? " said"
+                 : result.status < 0 ? " was ended by a signal"
+                                     : " exited with status " + std::to_string(result.status)) +
+                ": " + ErrorWords(said.first);
+      return false;
+    }
+    if (result.status == 0 || (result.status > 0 && said.users > 0)) return true;
     problem = mailhost::CommandProblem(command, result, seconds_);
-    if (problem.empty()) return true;
-    if (std::string_view words_of = ExitWords(result.status); !words_of.empty()) {
-      problem += ": " + std::string(words_of);
+    if (std::string_view words = ExitWords(result.status); !words.empty()) {
+      problem += ": " + std::string(words);
     }
     return false;
   }
 
   std::vector<std::string> words_;
+  bool remote_;
   int seconds_;
 };
 
@@ -180,6 +234,31 @@ class Command : public Doveadm {
 
 std::unique_ptr<Doveadm> DoveadmCommand(std::vector<std::string> words, int seconds) {
   return std::make_unique<Command>(std::move(words), seconds);
+}
+
+std::string ShellQuoted(std::string_view word) {
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+bool RunsRemoteShell(const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    std::string_view name = word;
+    if (std::size_t slash = name.rfind('/'); slash != std::string_view::npos) {
+      name.remove_prefix(slash + 1);
+    }
+    for (std::string_view shell : {"ssh", "autossh", "slogin", "rsh", "dbclient"}) {
+      if (name == shell) return true;
+    }
+  }
+  return false;
 }
 
 std::vector<std::string> OldQuery(const std::vector<std::string>& mailboxes, long long days,

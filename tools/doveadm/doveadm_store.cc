@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -85,9 +86,12 @@ class DoveadmStore : public mailhost::HostStore {
     LoadUsers(say, true);
     if (unreachable_) return false;
     // The users by login, for the rows doveadm gives in its own order (a
-    // cluster's backends answer as they come).
-    by_login_.resize(roster_.size());
-    for (std::size_t i = 0; i < by_login_.size(); ++i) by_login_[i] = static_cast<std::uint32_t>(i);
+    // cluster's backends answer as they come); a login given twice is its
+    // first user's.
+    by_login_.clear();
+    for (std::size_t i = 0; i < roster_.size(); ++i) {
+      if (!roster_.dropped(i)) by_login_.push_back(static_cast<std::uint32_t>(i));
+    }
     std::sort(by_login_.begin(), by_login_.end(),
               [&](std::uint32_t a, std::uint32_t b) { return LoginLess(a, b); });
     std::string problem;
@@ -95,8 +99,9 @@ class DoveadmStore : public mailhost::HostStore {
         say,
         [&] {
           tallies_.assign(roster_.size(), Tally());
+          unreadable_.clear();
           any_mailbox_ = any_folder_ = false;
-          return CountAll(request, problem);
+          return CountAll(request, problem) && ProbeSilent(problem);
         },
         problem);
     if (!answered) say.Problem("the mailboxes cannot be counted: " + problem);
@@ -126,7 +131,9 @@ class DoveadmStore : public mailhost::HostStore {
     return static_cast<long long>(*it);
   }
 
-  // Every user's figures for `request`, in a few doveadm questions.
+  // Every user's figures for `request`, in a few doveadm questions. A
+  // user given twice is counted once: each folder once, each old message
+  // once, however often doveadm answers for them.
   bool CountAll(const Request& request, std::string& problem) {
     const std::vector<std::string> all = {"*"};
     const std::vector<std::string>& names = request.sizes ? all : NamesOf(request.folder);
@@ -137,44 +144,88 @@ class DoveadmStore : public mailhost::HostStore {
     auto rank_of = [&](std::string_view mailbox) {
       return static_cast<std::uint8_t>(std::min<std::size_t>(Rank(names, mailbox), 255));
     };
+    // The INBOX is asked beside the age check's folders: a user who holds
+    // none of them answers for it, so that silence means something.
+    std::vector<std::string> asked = names;
+    if (!request.sizes && Rank(names, "INBOX") == names.size()) asked.push_back("INBOX");
+    std::set<std::pair<std::uint32_t, std::string>> twin_seen;
+    auto first_time = [&](std::uint32_t user, std::string key) {
+      return !roster_.twin(user) || twin_seen.emplace(user, std::move(key)).second;
+    };
+    const Failures failures = Failed();
     bool answered = doveadm_->Status(
-        "", names,
+        "", asked,
         [&](const MailboxRow& row) {
           any_mailbox_ = true;
-          long long user = UserOf(row.login);
-          if (user < 0) return;
-          Tally& tally = tallies_[static_cast<std::size_t>(user)];
+          long long found = UserOf(row.login);
+          if (found < 0) return;
+          const auto user = static_cast<std::uint32_t>(found);
+          Tally& tally = tallies_[user];
+          tally.answered = true;
+          if (!first_time(user, "s" + std::string(row.mailbox))) return;
           if (request.sizes) {
             tally.messages = SaturatingSum(tally.messages, row.messages);
             tally.bytes = SaturatingSum(tally.bytes, row.vsize);
             return;
           }
           std::uint8_t rank = rank_of(row.mailbox);
-          std::uint8_t& best = chosen[static_cast<std::size_t>(user)];
+          std::uint8_t& best = chosen[user];
           if (rank >= none || (best != none && best <= rank)) return;
           best = rank;
           any_folder_ = true;
           tally.messages = row.messages;
           tally.bytes = row.vsize;
         },
-        problem);
+        failures, problem);
     if (answered && !request.sizes) {
       answered = doveadm_->Old(
           "", names, request.days, settings_.by_saved_date,
           [&](const MessageRow& row) {
-            long long user = UserOf(row.login);
-            if (user < 0) return;
-            std::uint8_t best = chosen[static_cast<std::size_t>(user)];
+            long long found = UserOf(row.login);
+            if (found < 0) return;
+            const auto user = static_cast<std::uint32_t>(found);
+            std::uint8_t best = chosen[user];
             if (best == none || rank_of(row.mailbox) != best) return;
-            ++tallies_[static_cast<std::size_t>(user)].old;
+            if (!first_time(user, "o" + std::to_string(row.uid) + " " + std::string(row.mailbox))) {
+              return;
+            }
+            ++tallies_[user].old;
           },
-          problem);
+          failures, problem);
     }
     return answered;
   }
 
-  bool Count(const User&, const Request&, Figures& figures, Complaints&) override {
+  // Where doveadm says nothing of a user it could not answer for (the
+  // HTTP API), each user its answer left out is asked alone: one who
+  // never logged in answers, one whose mailbox cannot be read does not.
+  bool ProbeSilent(std::string& problem) {
+    if (doveadm_->NamesFailedUsers()) return true;
+    std::vector<std::string> logins;
+    for (std::uint32_t user : by_login_) {
+      if (!tallies_[user].answered && !unreadable_.count(user)) {
+        logins.push_back(roster_.Login(user, settings_.domain));
+      }
+    }
+    return logins.empty() || doveadm_->Probe(logins, Failed(), problem);
+  }
+
+  // The users a question fails for, by their login as doveadm gives it.
+  Failures Failed() {
+    return {[this](std::string_view login) { return UserOf(login) >= 0; },
+            [this](std::string_view login, std::string_view why) {
+              long long user = UserOf(login);
+              if (user >= 0) unreadable_.emplace(static_cast<std::uint32_t>(user), why);
+            }};
+  }
+
+  bool Count(const User& user, const Request&, Figures& figures, Complaints& say) override {
     // The user EachUser gives now.
+    auto failed = unreadable_.find(static_cast<std::uint32_t>(counting_));
+    if (failed != unreadable_.end()) {
+      say.Problem("the mailbox of " + user.login + " cannot be read: " + failed->second);
+      return false;
+    }
     const Tally& tally = tallies_[counting_];
     figures.messages = tally.messages;
     figures.bytes = tally.bytes;
@@ -267,7 +318,7 @@ class DoveadmStore : public mailhost::HostStore {
         [&](const MailboxRow& row) {
           found.push_back({std::string(row.mailbox), row.messages, row.vsize});
         },
-        problem);
+        {}, problem);
     if (!answered) return false;
     // INBOX first, the rest by name, as a mail client lists them.
     std::stable_sort(
@@ -289,7 +340,7 @@ class DoveadmStore : public mailhost::HostStore {
           std::size_t rank = Rank(names, row.mailbox);
           if (rank < best) best = rank, mailbox = row.mailbox;
         },
-        problem);
+        {}, problem);
     if (!answered || mailbox.empty()) return false;
     return doveadm_->Old(
         user.login, {mailbox}, days, settings_.by_saved_date,
@@ -300,7 +351,16 @@ class DoveadmStore : public mailhost::HostStore {
             old.oldest = row.date;
           }
         },
-        problem);
+        {}, problem);
+  }
+
+  static std::unique_ptr<Store> Over(const StoreSettings& settings,
+                                     std::unique_ptr<Doveadm> doveadm) {
+    auto store = std::make_unique<DoveadmStore>();
+    store->settings_ = settings;
+    store->Adopt(store->settings_, ".");
+    store->doveadm_ = std::move(doveadm);
+    return store;
   }
 
   static std::unique_ptr<Store> Open(const Call& call, Complaints& say) {
@@ -324,7 +384,9 @@ class DoveadmStore : public mailhost::HostStore {
       return nullptr;
     }
     while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
-    store->doveadm_ = DoveadmApi(settings.api, key, settings.timeout);
+    store->doveadm_ = DoveadmApi({settings.api, key, settings.api_proxy,
+                                  settings.api_ca.empty() ? "" : store->FromRoot(settings.api_ca),
+                                  settings.timeout});
     return store;
   }
 
@@ -365,9 +427,14 @@ class DoveadmStore : public mailhost::HostStore {
       bool answered = doveadm_->UserField(
           roster_.size(), [&](std::size_t i) { return roster_.Login(i, settings_.domain); },
           settings_.name_field,
-          [&](std::size_t i, std::string_view value) {
-            std::string_view name = Trim(value);
-            if (IsUtf8(name)) roster_.SetFullName(i, name);
+          [&](std::size_t i, const FieldValue& value) {
+            if (value.kind == FieldValue::kRefused) {
+              roster_.Say(i, "the userdb field " + settings_.name_field + " of " +
+                                 roster_.Login(i, settings_.domain) +
+                                 " holds a line end or a control character; listed without it");
+            }
+            std::string_view name = Trim(value.value);
+            if (value.kind == FieldValue::kValue && IsUtf8(name)) roster_.SetFullName(i, name);
           },
           problem);
       if (!answered) say.Problem("the users' names cannot be had: " + problem);
@@ -429,14 +496,22 @@ class DoveadmStore : public mailhost::HostStore {
   // by login; the user EachUser gives now.
   struct Tally {
     long long messages = 0, bytes = 0, old = 0;
+    bool answered = false;  // doveadm gave a row of the user's
   };
   std::vector<Tally> tallies_;
+  // The users whose mailboxes could not be read, with why.
+  std::map<std::uint32_t, std::string> unreadable_;
   std::vector<std::uint32_t> by_login_;
   std::size_t counting_ = 0;
   bool any_mailbox_ = false, any_folder_ = false;
 };
 
 }  // namespace
+
+std::unique_ptr<Store> DoveadmStoreOver(const StoreSettings& settings,
+                                        std::unique_ptr<Doveadm> doveadm) {
+  return DoveadmStore::Over(settings, std::move(doveadm));
+}
 
 const StoreKind kDoveadmStore = {Channel::kStandardError, false, &DoveadmStore::Open,
                                  "korvel-doveadm(8)"};

@@ -22,11 +22,20 @@
 // IMPORT: one Internet message to each user named, saved into the INBOX
 // by doveadm save (quota kept) or handed to the delivery command.
 
+#include <memory>
+
 #include "common/store.h"
+#include "doveadm/doveadm.h"
+#include "doveadm/settings.h"
 
 namespace korvel::tools::doveadm {
 
 extern const StoreKind kDoveadmStore;
+
+// The store as kDoveadmStore opens it once its files are read and its
+// password checked: `settings` and the doveadm it asks.
+std::unique_ptr<Store> DoveadmStoreOver(const StoreSettings& settings,
+                                        std::unique_ptr<Doveadm> doveadm);
 
 }  // namespace korvel::tools::doveadm
 

@@ -16,6 +16,10 @@ bool UpperLess(std::string_view a, std::string_view b) {
 }
 
 void Roster::Take(std::string_view login, const std::string& domain) {
+  if (login.empty()) {
+    problems_.emplace_back(2 * size(), "an empty login; left out");
+    return;
+  }
   std::size_t at = login.find('@');
   std::string_view name = login.substr(0, at);
   if (at != std::string_view::npos && !SameDosName(login.substr(at + 1), domain)) {
@@ -23,6 +27,12 @@ void Roster::Take(std::string_view login, const std::string& domain) {
   }
   if (std::string why = LoginProblem(login, name); !why.empty()) {
     problems_.emplace_back(2 * size(), why);
+    return;
+  }
+  if (login.front() == '-' || login.find_first_of("*?%") != std::string_view::npos) {
+    problems_.emplace_back(2 * size(), "the login " + std::string(login) +
+                                           " would be read by doveadm as an option or a mask; "
+                                           "left out");
     return;
   }
   Add(login, domain);
@@ -70,9 +80,17 @@ void Roster::DropGivenTwice(const std::string& domain) {
   for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = static_cast<std::uint32_t>(i);
   std::stable_sort(by_name.begin(), by_name.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return UpperLess(Name(a), Name(b)); });
-  for (std::size_t k = 1; k < by_name.size(); ++k) {
-    if (SameDosName(Name(by_name[k]), Name(by_name[k - 1]))) {
-      dropped_[by_name[k]] = true;
+  for (std::size_t k = 1, first = 0; k < by_name.size(); ++k) {
+    if (!SameDosName(Name(by_name[k]), Name(by_name[k - 1]))) {
+      first = k;
+      continue;
+    }
+    dropped_[by_name[k]] = true;
+    if (Stored(by_name[k]) == Stored(by_name[first]) &&
+        own_domain(by_name[k]) == own_domain(by_name[first])) {
+      if (twins_.empty()) twins_.assign(size(), false);
+      twins_[by_name[first]] = true;
+    } else {
       problems_.emplace_back(2 * std::size_t{by_name[k]} + 1,
                              Login(by_name[k], domain) + " is given twice; left out");
     }

@@ -9,7 +9,11 @@
 // are taken in its order and read by the rules of a passwd-file's
 // (mailhost/passwd_file.h): another domain's left out, one that no listing
 // could carry or that was given before left out and said; then listed by
-// the listed-name rules (common/users.h).
+// the listed-name rules (common/users.h). A login that doveadm would read
+// as an option (a leading "-") or a mask ("*", "?", "%") is left out and
+// said too: it would stand for other users. A login the userdb gives
+// twice byte for byte (two userdbs holding one user) is one user, whose
+// mailbox doveadm may answer for twice.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +31,13 @@ class Roster {
   // The userdb's next login.
   void Take(std::string_view login, const std::string& domain);
   // Once every login is taken: each whose name came before is dropped,
-  // and the room the logins grew into let go.
+  // said unless its login is the earlier one's byte for byte, and the room
+  // the logins grew into let go.
   void DropGivenTwice(const std::string& domain);
+  // Whether the user's login was given more than once.
+  bool twin(std::size_t i) const { return !twins_.empty() && twins_[i]; }
+  // A problem of the user's, said in its place.
+  void Say(std::size_t i, std::string why) { problems_.emplace_back(2 * i + 1, std::move(why)); }
   // Once the full names are set: `listed` decided over the users, and
   // every problem, in the order of the userdb, in `problems`.
   void Settle(ListedNames& listed, const std::string& domain, std::vector<std::string>& problems);
@@ -61,7 +70,7 @@ class Roster {
   void Add(std::string_view login, const std::string& domain);
   std::string logins_, names_;
   std::vector<std::uint32_t> at_, name_at_;
-  std::vector<bool> dropped_;
+  std::vector<bool> dropped_, twins_;
   bool too_large_ = false;
   // Each problem with its place: 2n before the n-th user, 2n+1 for it.
   std::vector<std::pair<std::size_t, std::string>> problems_;

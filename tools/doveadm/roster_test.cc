@@ -97,5 +97,34 @@ TEST(Roster, ListsTheUserdbAsWholeUsersWouldBe) {
   EXPECT_EQ(roster.Login(0, domain), "tam@example.org");
 }
 
+// A login doveadm would take for an option or a mask stands for other
+// users; one given twice byte for byte (two userdbs) is one user.
+TEST(Roster, LeavesOutOptionsAndMasksAndTakesTwinsAsOne) {
+  const std::string domain = "example.org";
+  Roster roster;
+  for (const char* login :
+       {"tam", "-u", "a*", "b?", "c%d", "ines", "tam", "TAM", "ines@example.org", "", "zoe"}) {
+    roster.Take(login, domain);
+  }
+  roster.DropGivenTwice(domain);
+  ListedNames listed;
+  std::vector<std::string> problems;
+  roster.Settle(listed, domain, problems);
+  EXPECT_EQ(problems,
+            (std::vector<std::string>{
+                "the login -u would be read by doveadm as an option or a mask; left out",
+                "the login a* would be read by doveadm as an option or a mask; left out",
+                "the login b? would be read by doveadm as an option or a mask; left out",
+                "the login c%d would be read by doveadm as an option or a mask; left out",
+                "TAM is given twice; left out", "ines@example.org is given twice; left out",
+                "an empty login; left out"}));
+  std::vector<std::string> logins;
+  for (std::size_t i = 0; i < roster.size(); ++i) {
+    User user = roster.At(i, domain);
+    if (listed.Listed(i, user)) logins.push_back(user.login + (roster.twin(i) ? " (twice)" : ""));
+  }
+  EXPECT_EQ(logins, (std::vector<std::string>{"tam (twice)", "ines", "zoe"}));
+}
+
 }  // namespace
 }  // namespace korvel::tools::doveadm

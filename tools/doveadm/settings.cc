@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "doveadm/settings.h"
 
+#include "doveadm/doveadm.h"
 #include "mailhost/delivery_command.h"
 #include "platform/dos_names.h"
 
@@ -10,9 +11,12 @@ bool ParseStoreSettings(std::string_view text, StoreSettings& settings, std::str
   auto own = [&](const std::string& key, const std::string& value) {
     if (key == "DOVEADM" && !mailhost::ParseDeliveryCommand(value).empty()) {
       settings.doveadm = mailhost::ParseDeliveryCommand(value);
-    } else if (key == "API" && (value.empty() || value.rfind("http://", 0) == 0 ||
-                                value.rfind("https://", 0) == 0)) {
+    } else if (key == "API") {
       settings.api = value;
+    } else if (key == "API_PROXY") {
+      settings.api_proxy = value;
+    } else if (key == "API_CA") {
+      settings.api_ca = value;
     } else if (key == "API_KEY" && !value.empty()) {
       settings.api_key = value;
     } else if (key == "NAME") {
@@ -26,7 +30,12 @@ bool ParseStoreSettings(std::string_view text, StoreSettings& settings, std::str
     }
     return true;
   };
-  return mailhost::ParseHostSettings(text, settings, own, error);
+  if (!mailhost::ParseHostSettings(text, settings, own, error)) return false;
+  if (std::string why = settings.api.empty() ? "" : ApiUrlProblem(settings.api); !why.empty()) {
+    error = "api = " + settings.api + ": " + why;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace korvel::tools::doveadm

@@ -19,8 +19,14 @@
 //              "http://mail1:8080/doveadm/v1"), for a korvel that runs on
 //              another machine than the mail servers; "" (the default):
 //              the doveadm command
+//              over https, or http to a loopback address only: the key
+//              must cross no network in clear
 //   api_key    the file of the API key (doveadm_api_key), readable by its
 //              owner alone; default "korvel-doveadm.key" in that directory
+//   api_proxy  an HTTP proxy for the API; "" (the default): none, whatever
+//              the environment names
+//   api_ca     a CA file to check the API's certificate by (a private
+//              CA), from that directory; "" (the default): the system's
 //   age        "date" (the default): a message is old by the date it
 //              arrived (IMAP's internal date); "saved": by the date Dovecot
 //              saved it, the clock its autoexpunge deletes by
@@ -43,6 +49,7 @@ struct StoreSettings : mailhost::HostSettings {
   std::vector<std::string> doveadm = {"doveadm"};
   std::string api;
   std::string api_key = "korvel-doveadm.key";
+  std::string api_proxy, api_ca;
   std::string name_field;
   std::string passwd;
   bool by_saved_date = false;

@@ -3,6 +3,7 @@
 
 #include "common/text.h"
 #include "mailhost/delivery_command.h"
+#include "platform/cp437.h"
 #include "platform/dos_names.h"
 
 namespace korvel::tools::mailhost {
@@ -31,7 +32,15 @@ bool ParseHostSettings(std::string_view text, HostSettings& settings, const OwnS
   long long seconds = 0, days = 0;
   EachLine(text, [&](std::string_view raw, std::size_t number) {
     std::string_view line = Trim(raw);
-    if (!sound || line.empty() || line[0] == '#') return;
+    if (!sound || line.empty()) return;
+    // Names, folders and commands go on as UTF-8 (into JSON, mail,
+    // command lines): a line that is no UTF-8 is no setting.
+    if (!IsUtf8(raw)) {
+      sound = false;
+      error = "line " + std::to_string(number) + ": not UTF-8";
+      return;
+    }
+    if (line[0] == '#') return;
     std::size_t equals = line.find('=');
     std::string key =
         equals == std::string_view::npos ? "" : DosUpper(Trim(line.substr(0, equals)));

@@ -53,7 +53,7 @@ using OwnSetting = std::function<bool(const std::string& key, const std::string&
 
 // Reads `text` into `settings`, each key not of HostSettings handed to
 // `own`. False, with the line and what is wrong in `error`, for a line
-// that is no setting, a key neither knows or a value it cannot take, or
+// that is not UTF-8 or is no setting, a key neither knows or a value it cannot take, or
 // settings without a domain or with an empty value; the settings are then
 // as far as they were read.
 bool ParseHostSettings(std::string_view text, HostSettings& settings, const OwnSetting& own,

@@ -33,6 +33,13 @@ class HostStore : public Store {
                 HostSettings& settings,
                 const std::function<bool(std::string_view, std::string&)>& parse, Complaints& say);
 
+  // The store of `settings` at `root` as if OpenHost had read them there
+  // (a test's store, over fakes).
+  void Adopt(HostSettings& settings, std::string root) {
+    host_ = &settings;
+    root_ = std::move(root);
+  }
+
   // A path of the settings from the directory.
   std::string FromRoot(const std::string& path) const;
 
