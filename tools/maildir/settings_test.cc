@@ -48,6 +48,9 @@ TEST(StoreSettings, ReadsEveryKeyAndRefusesWhatItCannotTake) {
       {"domain = a\nremind = -1\n", "line 2: cannot take \"remind = -1\""},
       {"domain = a\ndetails = maybe\n", "line 2: cannot take \"details = maybe\""},
       {"domain = a\nledger =\n", "a setting without its value"},
+      // Names go on as UTF-8 (into mail, JSON, command lines).
+      {"domain = a\nsent = Envoy\xe9s\n", "line 2: not UTF-8"},
+      {"# Envoy\xe9s\ndomain = a\n", "line 1: not UTF-8"},
   };
   for (const Row& row : rows) {
     StoreSettings other;
