@@ -70,6 +70,22 @@ TEST(SubmitMessageFile, ImportThatExitsWithAnErrorIsNotedEachTime) {
             "IMPORT @ADMIN.RPT exited with status 5");
 }
 
+// Why, not only that: what IMPORT said on its standard error stays beside
+// what was not done.
+TEST(SubmitMessageFile, WhatImportSaidStaysBesideWhatWasNotDone) {
+  TestRun run;
+  run.fake.processes.action = [](const std::string&) { return 1; };
+  run.fake.processes.errors["@KV_USER.RPT"] = {"IMPORT: not delivered to bob: over quota"};
+  SubmitMessageFile(run.rt, PostOffice(), kSizeUserWarning, false);
+  SubmitMessageFile(run.rt, PostOffice(), kSizeUserWarning, false);
+  ASSERT_EQ(run.rt.undone.entries().size(), 1u);
+  EXPECT_EQ(run.rt.undone.entries()[0].times, 2);
+  EXPECT_EQ(run.rt.undone.entries()[0].said,
+            (std::vector<std::string>{"IMPORT: not delivered to bob: over quota"}));
+  EXPECT_EQ(run.rt.undone.Line(),
+            "Not done as asked: IMPORT @KV_USER.RPT exited with status 1 (2 times)");
+}
+
 // A warning the store's pace held back is neither sent nor a failure; one
 // delivered while the pace could not be kept is delivered, and the pace
 // is what was not done.

@@ -196,9 +196,14 @@ void FakeFileSystem::Fail(FileCall call, std::string_view name, ErrorCode code) 
   failures_[{call, DosUpper(name)}] = code;
 }
 
-ErrorCode FakeProcessRunner::Run(std::string_view command_line, int& exit_status) {
+ErrorCode FakeProcessRunner::Run(std::string_view command_line, int& exit_status, Said& said) {
   commands.emplace_back(command_line);
   if (result != ErrorCode::kNone) return result;
+  for (const auto& [key, lines] : errors) {
+    if (command_line.find(key) == std::string_view::npos) continue;
+    said.lines = lines;
+    break;
+  }
   if (std::size_t at = command_line.rfind("> "); at != std::string_view::npos) {
     auto output = outputs.find(DosUpper(command_line.substr(at + 2)));
     if (output != outputs.end()) files_.Put(output->first, output->second);

@@ -124,11 +124,14 @@ class FakeFileSystem : public FileSystem {
 class FakeProcessRunner : public ProcessRunner {
  public:
   explicit FakeProcessRunner(FakeFileSystem& files) : files_(files) {}
-  ErrorCode Run(std::string_view command_line, int& exit_status) override;
+  ErrorCode Run(std::string_view command_line, int& exit_status, Said& said) override;
   std::string_view Specials() const override { return specials; }
 
   std::vector<std::string> commands;
   std::map<std::string, std::string> outputs;
+  // What a command said on standard error: the lines of the first entry
+  // whose key the command line holds.
+  std::map<std::string, std::vector<std::string>> errors;
   std::function<int(const std::string&)> action;
   ErrorCode result = ErrorCode::kNone;
   std::string_view specials = kDosSpecials;  // kCmdSpecials plays Windows

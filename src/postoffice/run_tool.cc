@@ -14,14 +14,15 @@ int RunTool(Runtime& rt, std::string_view command_line) {
     RaiseError(ErrorCode::kIllegalFunctionCall);
   rt.platform.console.Flush();
   int status = 0;
-  RaiseError(rt.platform.processes.Run(command_line, status));
+  rt.said = Said();
+  RaiseError(rt.platform.processes.Run(command_line, status, rt.said));
   return status;
 }
 
 int RunPostOfficeProgram(Runtime& rt, const ToolCommand& command) {
   const int status = RunTool(rt, command.Command);
   if (status != 0) {
-    rt.undone.Add(command.Name + " exited with status " + std::to_string(status));
+    rt.undone.Add(command.Name + " exited with status " + std::to_string(status), rt.said.lines);
   }
   return status;
 }
@@ -33,10 +34,10 @@ int RunImport(Runtime& rt, const ToolCommand& command) {
     case protocol::kImportHeldBack:
       break;
     case protocol::kImportPaceNotKept:
-      rt.undone.Add("the reminder pace could not be kept");
+      rt.undone.Add("the reminder pace could not be kept", rt.said.lines);
       break;
     default:
-      rt.undone.Add(command.Name + " exited with status " + std::to_string(status));
+      rt.undone.Add(command.Name + " exited with status " + std::to_string(status), rt.said.lines);
   }
   return status;
 }

@@ -153,6 +153,7 @@ void SubmitMessageFile(Runtime& rt, const Settings& settings, const Submission& 
   int status = -1;
   record.submitted = true;
   if (rt.Do([&] { status = RunImport(rt, command); })) record.import_status = status;
+  if (rt.record.active()) record.said = rt.said.lines;
   if (ImportDelivered(status)) ++(report ? rt.sent.reports : rt.sent.warnings);
   if (status == protocol::kImportHeldBack) ++rt.held_back;
   rt.record.Message(record);

@@ -121,7 +121,9 @@ void FinishRecord(Runtime& rt, const RunOptions& options, const Settings& settin
   }
   out.Key("not_done").BeginArray();
   for (const Undone::Entry& entry : rt.undone.entries()) {
-    out.BeginObject().Key("what").Dos(entry.what).Key("times").Number(entry.times).EndObject();
+    out.BeginObject().Key("what").Dos(entry.what).Key("times").Number(entry.times);
+    if (!entry.said.empty()) WriteSaid(out, entry.said);
+    out.EndObject();
   }
   out.EndArray();
   out.Key("not_written").BeginArray();

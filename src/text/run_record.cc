@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/cp437.h"
 #include "protocol/import_status.h"
 
 namespace korvel {
@@ -153,7 +154,20 @@ void RunRecord::WriteMessage(const RecordedMessage& m) {
     out.Key("not_submitted_because").Text(m.not_submitted_because);
   }
   if (!m.kept_as.empty()) out.Key("kept_as").Dos(m.kept_as);
+  if (!m.said.empty()) WriteSaid(out, m.said);
   out.EndObject();
+}
+
+void WriteSaid(JsonOut& out, const std::vector<std::string>& lines) {
+  out.Key("said").BeginArray();
+  for (const std::string& line : lines) {
+    if (IsUtf8(line)) {
+      out.Text(line);
+    } else {
+      out.Dos(line);
+    }
+  }
+  out.EndArray();
 }
 
 void RunRecord::Message(const RecordedMessage& message) {

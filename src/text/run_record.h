@@ -37,7 +37,13 @@ struct RecordedMessage {
   std::optional<int> import_status;
   std::string_view not_submitted_because = {};
   std::string kept_as = {};  // a dry run's copy, code page 437; "" for none
+  // What IMPORT said on its standard error (UTF-8 or code page 437).
+  std::vector<std::string> said = {};
 };
+
+// Writes `lines` (what a program said: UTF-8, else taken as code page
+// 437) as the value of "said".
+void WriteSaid(JsonOut& out, const std::vector<std::string>& lines);
 
 // A row the record holds until the check is done with it: its full name
 // and its warning come after it.

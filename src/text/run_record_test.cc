@@ -118,6 +118,36 @@ TEST(RunRecord, AnAmbiguousNameAndAWithheldLimitAreNoGuess) {
       << document;
 }
 
+// What IMPORT answered is recorded as it happened: held back is neither
+// sent nor failed, the pace not kept is still delivered, and what IMPORT
+// said stands beside it, each line JSON whatever its bytes.
+TEST(RunRecord, AWarningIsRecordedAsImportAnsweredIt) {
+  struct Row {
+    int status;
+    std::vector<std::string> said;
+    std::string recorded;
+  } rows[] = {
+      {2, {}, "\"import_status\":2,\"delivered\":false,\"held_back\":true}"},
+      {3, {}, "\"import_status\":3,\"delivered\":true,\"pace_kept\":false}"},
+      {1,
+       {"IMPORT: not delivered to tam: over quota", std::string("cp437 \x8e\x1b", 8)},
+       "\"import_status\":1,\"delivered\":false,\"said\":[\"IMPORT: not delivered to tam: "
+       "over quota\",\"cp437 \xc3\x84\\u001b\"]}"},
+  };
+  for (const Row& row : rows) {
+    Recording r;
+    r.record.BeginCheck(CheckKind::kSize, {.kilobytes = 100}, "MESSAGE.TMP");
+    r.record.Row("TAM", 200000, true);
+    RecordedMessage warning = Warning("TAM");
+    warning.import_status = row.status;
+    warning.said = row.said;
+    r.record.Message(warning);
+    r.record.EndCheck(false, 1);
+    const std::string document = r.Finish({CheckKind::kSize});
+    EXPECT_NE(document.find(row.recorded), std::string::npos) << document;
+  }
+}
+
 TEST(RunRecord, NothingIsPutInPlaceUnlessItsFileIsWrittenWhole) {
   FakeOutsideFiles outside;
   FakeClock clock;

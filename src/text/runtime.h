@@ -85,6 +85,8 @@ class Runtime {
   // The users' warnings IMPORT held back by its reminder pace: not sent,
   // and no failure.
   int held_back = 0;
+  // What the last program run said on its standard error.
+  Said said;
   // The run's record, when KORVEL_RECORD asked for one; else inactive.
   RunRecord record;
   // A dry run (KORVEL_DRY_RUN): the messages that IMPORT would have taken,

@@ -5,10 +5,12 @@
 
 namespace korvel {
 
-void Undone::Add(std::string_view what) {
+void Undone::Add(std::string_view what, const std::vector<std::string>& said) {
   auto it = std::find_if(entries_.begin(), entries_.end(),
                          [&](const Entry& entry) { return entry.what == what; });
-  if (it == entries_.end()) it = entries_.insert(entries_.end(), Entry{std::string(what)});
+  if (it == entries_.end()) {
+    it = entries_.insert(entries_.end(), Entry{std::string(what), 0, said});
+  }
   ++it->times;
 }
 

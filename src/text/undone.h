@@ -14,8 +14,9 @@ namespace korvel {
 // silence: the run's last lines name them, debug mode or not.
 class Undone {
  public:
-  // Notes `what`; the same text again counts once more.
-  void Add(std::string_view what);
+  // Notes `what`; the same text again counts once more. `said`: what the
+  // program said on its standard error the first time (platform's Said).
+  void Add(std::string_view what, const std::vector<std::string>& said = {});
   bool empty() const { return entries_.empty(); }
   // "Not done as asked: A; B (3 times)", in the order first noted.
   std::string Line() const;
@@ -23,6 +24,7 @@ class Undone {
   struct Entry {
     std::string what;
     int times = 0;
+    std::vector<std::string> said;
   };
   const std::vector<Entry>& entries() const { return entries_; }
 

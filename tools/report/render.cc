@@ -78,10 +78,19 @@ td.n,th.n{text-align:right;white-space:nowrap}.scroll{overflow-x:auto}
 svg.chart{width:100%;height:auto;display:block}svg text{font-size:12px;fill:#1c2833}
 tr.overrow td{color:#922b21;font-weight:600}rect.over{fill:#c0392b}rect.under{fill:#2e86c1}line.limit{stroke:#1c2833;stroke-width:1.5;stroke-dasharray:4 3}
 polyline.trend{fill:none;stroke:#2e86c1;stroke-width:2}
+pre.said{margin:4px 0 0;font-size:13px;white-space:pre-wrap;overflow-wrap:anywhere;color:#566573}
 @media (max-width:480px){body{padding:6px;font-size:15px}td,th{padding:3px 4px}}
 )";
 
 constexpr int kChartWidth = 720, kLabelEnd = 222, kBarStart = 230, kBarArea = 380, kRowHeight = 24;
+
+// What a program said, as lines under the item it concerns.
+std::string Said(const std::vector<std::string>& lines) {
+  if (lines.empty()) return "";
+  std::string text = "<pre class=\"said\">";
+  for (const std::string& line : lines) text += Escape(line) + "\n";
+  return text + "</pre>";
+}
 
 std::string WarningState(const Row& row) {
   if (!row.warned) return row.over ? "not warned" : "";
@@ -223,7 +232,8 @@ void DeliverySection(std::string& page, const Record& record) {
     if (!any) page += "<h3>Warnings that did not arrive</h3>\n<ul id=\"undelivered\">\n";
     any = true;
     for (const Row& row : check.undelivered) {
-      page += "<li>" + Escape(row.shown()) + " (" + Escape(check.name) + ")</li>\n";
+      page += "<li>" + Escape(row.shown()) + " (" + Escape(check.name) + ")" + Said(row.said) +
+              "</li>\n";
     }
     if (check.undelivered_count > static_cast<std::int64_t>(check.undelivered.size())) {
       page +=
@@ -288,7 +298,9 @@ void HistorySection(std::string& page, const Record& newest, const std::vector<R
 void ProblemsSection(std::string& page, const Record& record) {
   if (record.not_done.empty() && record.not_written.empty()) return;
   page += "<section id=\"problems\"><h2>Not done as asked</h2>\n<ul>\n";
-  for (const std::string& what : record.not_done) page += "<li>" + Escape(what) + "</li>\n";
+  for (const Record::NotDone& entry : record.not_done) {
+    page += "<li>" + Escape(entry.what) + Said(entry.said) + "</li>\n";
+  }
   for (const std::string& name : record.not_written) {
     page += "<li>" + Escape(name) + " could not be written</li>\n";
   }

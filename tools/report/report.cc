@@ -12,6 +12,17 @@ namespace {
 
 using nlohmann::json;
 
+// The strings of an array under `key`, at most a program's kept lines.
+std::vector<std::string> TextsOf(const json& object, const char* key) {
+  std::vector<std::string> texts;
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_array()) return texts;
+  for (const json& text : *it) {
+    if (text.is_string() && texts.size() < 20) texts.push_back(text.get<std::string>());
+  }
+  return texts;
+}
+
 std::string TextOf(const json& object, const char* key) {
   auto it = object.find(key);
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -72,6 +83,7 @@ Row RowOf(const json& row) {
     r.delivered = FlagOf(*warning, "delivered");
     r.held_back = FlagOf(*warning, "held_back");
     r.not_submitted_because = TextOf(*warning, "not_submitted_because");
+    r.said = TextsOf(*warning, "said");
   }
   return r;
 }
@@ -178,7 +190,7 @@ Record ReadRecord(std::istream& in, std::size_t top, const std::set<std::string>
       std::string what = TextOf(entry, "what");
       const std::int64_t times = NumberOf(entry, "times");
       if (times > 1) what += " (" + std::to_string(times) + " times)";
-      record.not_done.push_back(what);
+      record.not_done.push_back({what, TextsOf(entry, "said")});
     }
   }
   if (auto it = root.find("not_written"); it != root.end() && it->is_array()) {

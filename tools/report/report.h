@@ -22,6 +22,7 @@ struct Row {
   bool delivered = false;  // IMPORT took it
   bool held_back = false;  // IMPORT held it back by its reminder pace
   std::string not_submitted_because;
+  std::vector<std::string> said;  // what IMPORT said of it on its standard error
   const std::string& shown() const { return full_name.empty() ? name : full_name; }
 };
 
@@ -52,7 +53,12 @@ struct Record {
   int exit_status = 0;
   std::int64_t sent_warnings = 0, sent_reports = 0, not_sent_warnings = 0, not_sent_reports = 0;
   std::vector<Check> checks;
-  std::vector<std::string> not_done, not_written;
+  struct NotDone {
+    std::string what;
+    std::vector<std::string> said;  // what the program said on its standard error
+  };
+  std::vector<NotDone> not_done;
+  std::vector<std::string> not_written;
   // Of an older record: the mailbox sizes of the users `wanted` names.
   std::map<std::string, std::int64_t> sizes;
 };

@@ -11,7 +11,7 @@ namespace korvel {
 class WindowsProcessRunner : public ProcessRunner {
  public:
   explicit WindowsProcessRunner(std::wstring fallback_interpreter);
-  ErrorCode Run(std::string_view command_line, int& exit_status) override;
+  ErrorCode Run(std::string_view command_line, int& exit_status, Said& said) override;
   // COMSPEC is cmd.exe here, whatever runs the line in the end.
   std::string_view Specials() const override { return kCmdSpecials; }
 
@@ -108,7 +108,9 @@ WindowsProcessRunner::WindowsProcessRunner(std::wstring fallback_interpreter)
     : fallback_interpreter_(std::move(fallback_interpreter)),
       self_known_(FileIndex(ExecutablePath(), self_)) {}
 
-ErrorCode WindowsProcessRunner::Run(std::string_view command_line, int& exit_status) {
+// Standard error is the child's own here: the stand-ins say everything on
+// standard output, as the DOS programs did, and `said` stays empty.
+ErrorCode WindowsProcessRunner::Run(std::string_view command_line, int& exit_status, Said&) {
   std::wstring interpreter = EnvironmentVariable(L"COMSPEC");
   if (interpreter.empty()) interpreter = fallback_interpreter_;
   // As its own interpreter this program would start the next run without

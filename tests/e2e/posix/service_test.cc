@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "listings.h"
 #include "platform/cp437.h"
 #include "scratch_dir.h"
@@ -148,6 +150,34 @@ TEST(Lock, ALockThatCannotBeHadIsSaidAndTheRunGoesOn) {
   EXPECT_NE(run.err.find("Not done as asked: the working directory could not be locked"),
             std::string::npos)
       << run.err;
+}
+
+// Why, not only that: what a post-office program says on its standard
+// error still reaches korvel's, and stands in the record beside what it
+// did not do.
+TEST(Record, WhatAProgramSaidStandsBesideWhatItDidNotDo) {
+  ScratchDir dir;
+  CopyExample(dir);
+  dir.WriteScript("CHKSTAT.EXE",
+                  "echo 'CHKSTAT: the mailbox of bob cannot be read: Permission denied' >&2\n"
+                  "printf 'CHKSTAT: \\033[2J\\n' >&2\nexit 1\n");
+  const std::string record = dir.work() + "/../run.json";
+  RunResult run =
+      RunKorvel(dir, {"/ALL"}, "",
+                {{"PATH", dir.bin() + ":" + std::string(KORVEL_POSTOFFICE_DIR) + ":/usr/bin:/bin"},
+                 {"KORVEL_RECORD", record}});
+  EXPECT_EQ(run.err,
+            "CHKSTAT: the mailbox of bob cannot be read: Permission denied\nCHKSTAT: \033[2J\n");
+  std::FILE* file = std::fopen(record.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  std::fclose(file);
+  EXPECT_NE(text.find("{\"what\":\"CHKSTAT MESSAGES/ALL exited with status 1\",\"times\":1,"
+                      "\"said\":[\"CHKSTAT: the mailbox of bob cannot be read: Permission "
+                      "denied\",\"CHKSTAT: \\u001b[2J\"]}"),
+            std::string::npos)
+      << text;
 }
 
 // The lock file is its user's alone: one that others could open is put out
