@@ -4,6 +4,7 @@ they deliver, and what they do with a store that is not as it should be."""
 
 import email
 import email.policy
+import json
 import os
 import shutil
 import subprocess
@@ -216,6 +217,7 @@ class BadStore(unittest.TestCase):
             store = Store(os.path.join(scratch, "store"), users=USERS[:3])
             store.message("tam", size=100)
             os.rmdir(store.path("tam", "Maildir", "tmp"))
+            os.symlink(os.path.join(scratch, "elsewhere"), store.path("tam", "Maildir", "tmp"))
             os.makedirs(os.path.join(scratch, "outside", "Maildir", "cur"))
             os.makedirs(os.path.join(scratch, "outside", "Maildir", "new"))
             os.makedirs(os.path.join(scratch, "outside", "Maildir", "tmp"))
@@ -224,9 +226,40 @@ class BadStore(unittest.TestCase):
             self.assertEqual(result.returncode, 1)
             self.assertEqual(rows(result.stdout), [("Postmaster", [0, 0, 0, 0]),
                                                    ("Subtotal", [0, 0, 0, 0])])
-            self.assertIn(b"not a Maildir, it has no tmp/", result.stderr)
+            self.assertIn(b"tam/Maildir/tmp: a link, not followed", result.stderr)
             self.assertIn(b"store/alexandra: a link, not followed", result.stderr)
             self.assertIn(b"the mailbox of tam is left out of the listing", result.stderr)
+
+    def test_a_mailbox_no_message_reached_yet_is_an_empty_one(self):
+        """No home yet, a Maildir of Dovecot's index files alone, a Maildir
+        short of tmp/: listed with what it holds, no problem; IMPORT makes
+        the Maildir whole."""
+        with Scratch() as scratch:
+            store = Store(os.path.join(scratch, "store"), users=USERS[:3])
+            for login in ("postmaster", "tam"):
+                os.makedirs(store.path(login, "Maildir"))
+                with open(store.path(login, "Maildir", "dovecot.list.index.log"), "wb") as file:
+                    file.write(b"\x01\x02")
+            store.message("alexandra", size=100)
+            store.maildir("alexandra", "Sent")
+            os.rmdir(store.path("alexandra", "Maildir", "tmp"))
+            for request in ("MESSAGES/ALL", "MESSAGES/MSGLOG/DAYS/10"):
+                result = run_program("CHKSTAT", store, request)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, b"")
+            result = run_program("CHKSTAT", store, "MESSAGES/ALL")
+            self.assertEqual([name for name, _ in rows(result.stdout)],
+                             ["Postmaster", "Tam Oakhurst", "Alexandra Featherstonehaugh-Smythe"[:20],
+                              "Subtotal"])
+            self.assertEqual(rows(result.stdout)[1][1], [0, 0, 0, 0])
+            with open(os.path.join(scratch, "KV.RPT"), "w", newline="") as file:
+                file.write(message_file("tam", "alexandra"))
+            result = run_program("IMPORT", store, "@KV.RPT", cwd=scratch)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(len(store.delivered("tam")), 1)
+            self.assertEqual(len(store.delivered("alexandra")), 1)
+            for part in ("tmp", "new", "cur"):
+                self.assertTrue(os.path.isdir(store.path("tam", "Maildir", part)))
 
     def test_entries_that_are_no_messages_are_named_and_not_counted(self):
         with Scratch() as scratch:
@@ -362,11 +395,13 @@ class Delivery(unittest.TestCase):
         with Scratch() as scratch:
             store = self.make(scratch)
             os.makedirs(store.path("tam", "Maildir", "cur"))
+            with open(store.path("tam", "Maildir", "new"), "w"):
+                pass
             result = run_program("IMPORT", store, "@KV_USER.RPT", cwd=scratch)
             self.assertEqual(result.returncode, 1)
             self.assertIn(b"not delivered to tam:", result.stderr)
-            self.assertIn(b"not a Maildir", result.stderr)
-            self.assertEqual(sorted(os.listdir(store.path("tam", "Maildir"))), ["cur"])
+            self.assertIn(b"tam/Maildir/new: not a directory", result.stderr)
+            self.assertEqual(sorted(os.listdir(store.path("tam", "Maildir"))), ["cur", "new", "tmp"])
             self.assertEqual(len(store.delivered("bob")), 1)
 
     def test_a_delivery_command_gets_the_message_on_its_input(self):
@@ -438,6 +473,14 @@ class Pace(unittest.TestCase):
     def tearDown(self):
         self.scratch_context.__exit__(None, None, None)
 
+    def ledger(self):
+        return os.path.join(self.scratch, "korvel-maildir.ledger")
+
+    def write_ledger(self, text):
+        with open(self.ledger(), "w") as file:
+            file.write(text)
+        os.chmod(self.ledger(), 0o600)
+
     def test_a_warning_inside_the_pace_is_held_back_and_a_report_never(self):
         for night in range(2):
             warned = run_program("IMPORT", self.store, "@KV_USER.RPT", cwd=self.scratch)
@@ -450,27 +493,55 @@ class Pace(unittest.TestCase):
         self.assertEqual(warned.stderr, b"IMPORT: tam: held back: warned 0 days ago\n")
         self.assertEqual(len(self.store.delivered("tam")), 1)
         self.assertEqual(len(self.store.delivered("bob")), 2)
-        with open(self.store.path("korvel-maildir.ledger")) as file:
+        # In korvel's working directory, not beside the settings: a
+        # service may write the one, not the other.
+        self.assertFalse(os.path.exists(self.store.path("korvel-maildir.ledger")))
+        with open(self.ledger()) as file:
             ledger = file.read().split("\n")
         self.assertEqual(ledger[0], "korvel-ledger 1")
         self.assertRegex(ledger[1], r"^tam\tsize\t\d+\tdelivered$")
         self.assertRegex(ledger[2], r"^tam\tsize\t\d+\theld back: warned 0 days ago$")
-        self.assertEqual(os.stat(self.store.path("korvel-maildir.ledger")).st_mode & 0o777, 0o600)
+        self.assertEqual(os.stat(self.ledger()).st_mode & 0o777, 0o600)
 
     def test_after_the_pace_the_user_is_warned_again(self):
         old = int(time.time()) - 8 * DAY
-        self.store.write("korvel-maildir.ledger",
-                         "korvel-ledger 1\ntam\tsize\t%d\tdelivered\n" % old, mode=0o600)
+        self.write_ledger("korvel-ledger 1\ntam\tsize\t%d\tdelivered\n" % old)
         result = run_program("IMPORT", self.store, "@KV_USER.RPT", cwd=self.scratch)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(len(self.store.delivered("tam")), 1)
 
     def test_a_damaged_ledger_is_taken_as_empty_and_said(self):
-        self.store.write("korvel-maildir.ledger", "\x00\x01 not a ledger\n", mode=0o600)
+        self.write_ledger("\x00\x01 not a ledger\n")
         result = run_program("IMPORT", self.store, "@KV_USER.RPT", cwd=self.scratch)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(b"damaged (line 1 is no ledger entry); taken as empty", result.stderr)
         self.assertEqual(len(self.store.delivered("tam")), 1)
+
+    def test_a_ledger_that_cannot_be_kept_loses_no_warning_and_says_so(self):
+        """The ledger's place refused (here its lock is a directory): the
+        warning is delivered, IMPORT says the pace was not kept (3), and
+        korvel records the warning as delivered and the pace as not done."""
+        os.mkdir(self.ledger() + ".lock")
+        result = run_program("IMPORT", self.store, "@KV_USER.RPT", cwd=self.scratch)
+        self.assertEqual(result.returncode, 3, result.stderr)
+        self.assertIn(b"the reminder pace could not be kept; delivered as if it were 0",
+                      result.stderr)
+        self.assertEqual(len(self.store.delivered("tam")), 1)
+        self.store.message("tam", size=3_000_000)
+        work = work_directory(os.path.join(self.scratch, "night"),
+                              postkeep(self.store.domain, self.store.root))
+        os.mkdir(os.path.join(work, "korvel-maildir.ledger.lock"))
+        record = os.path.join(self.scratch, "night.json")
+        night = run_korvel(work, "/ALL", environment={
+            "KORVEL_STATUS": "1", "KORVEL_SUMMARY": "stderr", "KORVEL_RECORD": record})
+        self.assertEqual(night.returncode, 69, night.stderr)
+        self.assertIn(b"KORVEL: mailbox size check; 1 user warning(s), 1 administrators' report(s) "
+                      b"sent; Not done as asked: the reminder pace could not be kept", night.stderr)
+        with open(record) as file:
+            warning = json.load(file)["checks"][0]["rows"][0]["warning"]
+        self.assertEqual((warning["delivered"], warning["pace_kept"], warning["import_status"]),
+                         (True, False, 3))
+        self.assertEqual(len(self.store.delivered("tam")), 3, "the warning and, as admin, the report")
 
     def test_imports_at_once_deliver_one_warning(self):
         command = [program("IMPORT.EXE"), self.store.domain.upper(), PASSWORD.upper(),
@@ -483,7 +554,7 @@ class Pace(unittest.TestCase):
             statuses.append(run.returncode)
         self.assertEqual(sorted(statuses), [0] + [2] * 7, "one delivered, the others held back")
         self.assertEqual(len(self.store.delivered("tam")), 1)
-        with open(self.store.path("korvel-maildir.ledger")) as file:
+        with open(self.ledger()) as file:
             self.assertEqual(file.read().count("held back"), 1, "one entry for the last held back")
 
     def test_the_test_sender_sends_each_kind_whatever_the_pace(self):
@@ -506,7 +577,7 @@ class Pace(unittest.TestCase):
                     "1  old messages in your Trash Folder, 7 days is the limit.",
                     "Your mailbox size is 5 KBytes. The limit is 2000 KBytes."])
         self.assertEqual(len(self.store.delivered("tam")), 6, "a test goes whatever the pace")
-        self.assertFalse(os.path.exists(self.store.path("korvel-maildir.ledger")), "not recorded")
+        self.assertFalse(os.path.exists(self.ledger()), "not recorded")
         unknown = subprocess.run([program("korvel-maildir-test"), "Nobody"], cwd=self.scratch,
                                  capture_output=True, timeout=60)
         self.assertEqual(unknown.returncode, 1)

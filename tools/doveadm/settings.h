@@ -5,8 +5,8 @@
 // The settings of a store reached through Dovecot's doveadm,
 // korvel-doveadm.conf in the directory POPATH names: those of every mail
 // host's store (mailhost/host_settings.h; the secret by default
-// "korvel-doveadm.secret", the ledger "korvel-doveadm.ledger", both in
-// that directory), and
+// "korvel-doveadm.secret" in that directory, the ledger
+// "korvel-doveadm.ledger" in the working directory), and
 //   doveadm    the doveadm command: its words split at blanks and tabs,
 //              run without a shell; default "doveadm" (say "doveadm -c
 //              /etc/dovecot/dovecot.conf", "docker exec -i mailcow-dovecot

@@ -196,20 +196,15 @@ bool DeliverIntoMaildir(const std::string& boundary, const std::string& maildir,
     problem = StepProblem(step, maildir, error);
     return false;
   }
-  if (!HasItsParts(home.fd(), maildir, problem)) return false;
   // From here on through descriptors, never a name again: a Maildir's
   // owner may swap tmp/ or new/ for a link while a delivery runs as root,
-  // and a delivery must not follow it.
-  Descriptor tmp, fresh;
+  // and a delivery must not follow it. What a Maildir no message reached
+  // yet lacks is made whole, as the Maildir itself would be.
+  Descriptor tmp, fresh, cur;
   struct stat info;
-  Step tmp_step = OpenStep(home.fd(), "tmp", tmp, error);
-  if (tmp_step != Step::kOpen) {
-    problem = StepProblem(tmp_step, maildir + "/tmp", error);
-    return false;
-  }
-  Step new_step = OpenStep(home.fd(), "new", fresh, error);
-  if (new_step != Step::kOpen) {
-    problem = StepProblem(new_step, maildir + "/new", error);
+  if (!OpenOrMake(home.fd(), "tmp", maildir + "/tmp", owner, tmp, problem) ||
+      !OpenOrMake(home.fd(), "new", maildir + "/new", owner, fresh, problem) ||
+      !OpenOrMake(home.fd(), "cur", maildir + "/cur", owner, cur, problem)) {
     return false;
   }
   if (fstat(home.fd(), &info) != 0) {

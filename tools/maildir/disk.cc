@@ -149,11 +149,17 @@ std::string StepProblem(Step step, const std::string& path, int error) {
   }
 }
 
-bool HasItsParts(int maildir, const std::string& path, std::string& problem) {
+bool HasSoundParts(int maildir, const std::string& path, std::string& problem) {
   for (const char* part : {"tmp", "new", "cur"}) {
     struct stat info;
-    if (fstatat(maildir, part, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) {
-      problem = path + ": not a Maildir, it has no " + part + "/";
+    if (fstatat(maildir, part, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      problem = Reason(path + "/" + part, errno);
+      return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      problem = path + "/" + part + ": " +
+                (S_ISLNK(info.st_mode) ? "a link, not followed" : "not a directory");
       return false;
     }
   }

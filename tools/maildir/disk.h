@@ -66,9 +66,11 @@ std::string StepProblem(Step step, const std::string& path, int error);
 // looked for ("mdbox", "sdbox"), or "".
 std::string OtherStorage(int parent);
 
-// Whether the open `maildir` holds a Maildir's three directories, each a
-// directory and no link; else the problem.
-bool HasItsParts(int maildir, const std::string& path, std::string& problem);
+// Whether the open `maildir`'s tmp/, new/ and cur/, where they are there,
+// are directories and no links; else the problem. A missing one is an
+// empty one: a Maildir no message has reached yet may hold only Dovecot's
+// index files.
+bool HasSoundParts(int maildir, const std::string& path, std::string& problem);
 
 }  // namespace korvel::tools::maildir
 

@@ -4,8 +4,8 @@
 
 // A Maildir store's settings, korvel-maildir.conf in its root (the data
 // path, POPATH): those of every mail host's store (mailhost/
-// host_settings.h; the secret by default "korvel-maildir.secret", the
-// ledger "korvel-maildir.ledger", both in the root), and
+// host_settings.h; the secret by default "korvel-maildir.secret" in the
+// root, the ledger "korvel-maildir.ledger" in the working directory), and
 //   users      the passwd-file (passwd_file.h); default "users" in the root
 //   mail       where a user's Maildir lies (mail_location.h); default
 //              "%n/Maildir"

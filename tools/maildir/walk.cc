@@ -92,7 +92,7 @@ MaildirWalk::State MaildirWalk::Check(const std::string& maildir, std::string& p
       problem = Reason(Joined(given_, at), error);
       return State::kBroken;
   }
-  if (!HasItsParts(found.fd(), maildir, problem)) return State::kBroken;
+  if (!HasSoundParts(found.fd(), maildir, problem)) return State::kBroken;
   open_ = std::move(found);
   return State::kSound;
 }

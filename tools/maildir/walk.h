@@ -44,9 +44,12 @@ class MaildirWalk {
   // Opens the Maildir at `maildir` for the calls below. kAbsent when
   // nothing lies there (a user who was never delivered to); kBroken, with
   // the problem, for a path outside the boundary, a link on the way,
-  // something that is no directory, a directory without tmp/, new/ and
-  // cur/, or, where no Maildir is, a directory beside it holding another
-  // storage of Dovecot's (mdbox/, sdbox/).
+  // something that is no directory, a tmp/, new/ or cur/ that is a link or
+  // no directory, or, where no Maildir is, a directory beside it holding
+  // another storage of Dovecot's (mdbox/, sdbox/). A Maildir without some
+  // or all of its three directories is sound: what is missing holds
+  // nothing (Dovecot leaves index files alone in a mailbox no message has
+  // reached).
   State Check(const std::string& maildir, std::string& problem);
 
   // Adds the messages of the folder `folder` of the Maildir last checked

@@ -64,6 +64,7 @@ bool ParseHostSettings(std::string_view text, HostSettings& settings, const OwnS
       settings.remind = days;
     } else if (key == "LEDGER") {
       settings.ledger = value;
+      settings.ledger_given = true;
     } else if (key == "DETAILS" && (SameDosName(value, "yes") || SameDosName(value, "no"))) {
       settings.details = SameDosName(value, "yes");
     } else {

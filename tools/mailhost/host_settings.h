@@ -22,7 +22,10 @@
 //   remind     the reminder pace (common/pace.h): the days, 0 to 3650,
 //              within which a user is not delivered the same kind of
 //              warning again; default 0, a warning every run
-//   ledger     the pace's ledger, from the store's directory
+//   ledger     the pace's ledger, from the store's directory; by default
+//              the store's own name for it in the working directory
+//              (korvel's, where IMPORT runs, which a service may write;
+//              the settings' directory need not be writable)
 //   details    "yes" (the default) or "no": whether a user warning tells,
 //              after korvel's text, where the space went or how old the
 //              old messages are (common/details.h)
@@ -44,6 +47,7 @@ struct HostSettings {
   int timeout = 300;
   long long remind = 0;
   std::string ledger;
+  bool ledger_given = false;  // the ledger setting was given: from the store's directory
   bool details = true;
 };
 

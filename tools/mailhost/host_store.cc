@@ -13,7 +13,8 @@ std::string HostStore::FromRoot(const std::string& path) const {
 
 bool HostStore::OpenLedger(std::string& text, Complaints& say) {
   std::string problem;
-  if (ledger_.Open(FromRoot(host_->ledger), host_->timeout, text, problem)) return true;
+  const std::string path = host_->ledger_given ? FromRoot(host_->ledger) : host_->ledger;
+  if (ledger_.Open(path, host_->timeout, text, problem)) return true;
   say.Note(problem);
   return false;
 }
