@@ -176,6 +176,7 @@ void MailInvariants(std::string_view text) {
                                               "Importance: ",
                                               "X-Priority: ",
                                               "X-Mailer: ",
+                                              "Auto-Submitted: ",
                                               "Content-Type: ",
                                               "Content-Transfer-Encoding: ",
                                               " "};
@@ -190,6 +191,8 @@ void MailInvariants(std::string_view text) {
     subjects += line.substr(0, 9) == "Subject: ";
   }
   Require(subjects == 1, "not one Subject");
+  Require(header.find("\nAuto-Submitted: auto-generated\n") != std::string_view::npos,
+          "a message no person sent says so");
   for (std::size_t start = 0, stop; (stop = composed.find('\n', start)) != std::string::npos;
        start = stop + 1) {
     Require(stop - start <= 998, "a line longer than RFC 5322 allows");

@@ -9,6 +9,7 @@ import email.policy
 import imaplib
 import os
 import re
+import subprocess
 import sys
 import threading
 import time
@@ -344,6 +345,70 @@ class KorvelOnDovecot(unittest.TestCase):
         log = self.server.log()
         for word in ("Error", "Panic", "Fatal", "Corrupted"):
             self.assertNotIn(word, log)
+
+
+class Etiquette(unittest.TestCase):
+    """A warning is no mail a person sent: a user's vacation script (Sieve,
+    run by Dovecot's own delivery) answers it with nothing."""
+
+    def test_a_vacation_responder_stays_silent(self):
+        dovecot_support.require(dovecot_support.DOVECOT)
+        if not os.path.exists("/usr/lib/dovecot/modules/lib90_sieve_plugin.so"):
+            if os.environ.get("KORVEL_REQUIRE_DOVECOT"):
+                raise RuntimeError("dovecot-sieve is not installed")
+            self.skipTest("dovecot-sieve is not installed")
+        with Scratch() as scratch:
+            root = os.path.join(scratch, "store")
+            os.makedirs(root)
+            replies = os.path.join(scratch, "replies")
+            os.makedirs(replies)
+            os.chmod(replies, 0o1777)
+            sendmail = os.path.join(scratch, "sendmail")
+            with open(sendmail, "w") as file:
+                file.write("#!/bin/sh\ncat > %s/reply.$$\n" % replies)
+            os.chmod(sendmail, 0o755)
+            server = dovecot_support.Dovecot(
+                os.path.join(scratch, "dovecot"), [("vic", "Vic Away"), ("postmaster", "")],
+                homes=root,
+                extra=["protocol lda {", "  mail_plugins = $mail_plugins sieve", "}",
+                       "plugin {", "  sieve = file:~/sieve;active=~/.dovecot.sieve", "}",
+                       "sendmail_path = " + sendmail,
+                       "postmaster_address = postmaster@" + DOMAIN])
+            try:
+                home = os.path.join(root, "vic")
+                with open(os.path.join(home, ".dovecot.sieve"), "w") as file:
+                    file.write('require ["vacation"];\nvacation :days 1 :addresses '
+                               '["vic@%s"] "I am away.";\n' % DOMAIN)
+                owner = os.stat(home)
+                os.chown(os.path.join(home, ".dovecot.sieve"), owner.st_uid, owner.st_gid)
+                store = Store(root, DOMAIN, settings="users = %s\nmail = %%h/Maildir\n"
+                              "deliver = /usr/lib/dovecot/dovecot-lda -c %s -d %%u -f "
+                              "postmaster@%s\n" % (server.users_file, server.config, DOMAIN))
+                work = os.path.join(scratch, "work")
+                os.makedirs(work)
+                with open(os.path.join(work, "KV_USER.RPT"), "w", newline="") as file:
+                    file.write("Message: \r\nFrom: Veldrane\r\nTo: vic\r\nPriority: URGENT\r\n"
+                               "Subject: Your mailbox size is 2107 KBytes.\r\nContents:\r\n"
+                               "    tidy up\r\n")
+                result = run_program("IMPORT", store, "@KV_USER.RPT", cwd=work)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                session = server.login("vic")
+                try:
+                    [(_, _, message, _)] = fetch_all(session)
+                finally:
+                    session.logout()
+                self.assertEqual(message["Auto-Submitted"], "auto-generated")
+                self.assertEqual(os.listdir(replies), [], "a vacation response was sent")
+                # The script does answer mail a person sent.
+                with open(os.path.join(work, "mail.eml"), "wb") as file:
+                    file.write(b"From: friend@example.net\nTo: vic@example.org\n"
+                               b"Subject: hello\n\nhi\n")
+                with open(os.path.join(work, "mail.eml"), "rb") as mail:
+                    subprocess.run(["/usr/lib/dovecot/dovecot-lda", "-c", server.config, "-d",
+                                    "vic", "-f", "friend@example.net"], stdin=mail, check=True)
+                self.assertEqual(len(os.listdir(replies)), 1, server.log())
+            finally:
+                server.stop()
 
 
 if __name__ == "__main__":

@@ -179,6 +179,9 @@ std::string ComposeMail(const Mail& mail) {
                        mail.message_id + ">\n" + "MIME-Version: 1.0\n";
   if (mail.urgent) header += "Importance: high\nX-Priority: 1 (Highest)\n";
   header += "X-Mailer: " + OneLine(mail.mailer) + "\n";
+  // A message no person sent (RFC 3834): vacation responders and other
+  // automatic replies stay silent.
+  header += "Auto-Submitted: auto-generated\n";
   std::string text = mail.text;
   if (!text.empty() && text.back() != '\n') text += '\n';
   bool fits = LinesFit(text);

@@ -39,7 +39,8 @@ struct Mail {
 Mail MailOf(const Message& message, const std::string& postmaster, const std::string& domain);
 
 // The message as a mail store keeps it: header and body, lines ended by
-// LF.
+// LF, marked Auto-Submitted: auto-generated (RFC 3834), so that no
+// vacation responder answers it.
 // Header values are freed of control characters (a name or subject can
 // add no header line) and encoded by RFC 2047 where they are not ASCII;
 // the text goes as 8bit when its lines are short enough for RFC 5322,

@@ -25,7 +25,8 @@ TEST(ComposeMail, WritesAPlainMessage) {
                            "\nTo: \"Tam Oakhurst\" <tam@example.org>\n",
                            "\nSubject: Your mailbox size is 2107 KBytes.\n",
                            "\nMessage-ID: <1.2.3.korvel@example.org>\n", "\nMIME-Version: 1.0\n",
-                           "\nImportance: high\n", "\nContent-Type: text/plain; charset=utf-8\n",
+                           "\nImportance: high\n", "\nAuto-Submitted: auto-generated\n",
+                           "\nContent-Type: text/plain; charset=utf-8\n",
                            "\nContent-Transfer-Encoding: 8bit\n\nPlease tidy up.\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
