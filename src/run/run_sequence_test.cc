@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "run/service.h"
 #include "text/test_support.h"
 
 namespace korvel {
@@ -181,6 +182,28 @@ TEST(Korvel, ARecordThatCannotBeWrittenIsSaidAndTellsInTheStatus) {
                         "\"exit_status_asked\":false}\n"),
             std::string::npos)
       << record;
+}
+
+// One record a night: the path names the run's start.
+TEST(RecordPath, NamesTheRunsStart) {
+  const char* start = "2027-01-04T02:30:09+01:00";
+  struct Row {
+    const char* pattern;
+    const char* path;
+  } rows[] = {
+      {"/var/log/korvel/run-%Y-%m-%d.json", "/var/log/korvel/run-2027-01-04.json"},
+      {"run-%Y%m%dT%H%M%S.json", "run-20270104T023009.json"},
+      {"100%%-%d.json", "100%-04.json"},
+      {"run-%j-%.json%", "run-%j-%.json%"},
+      {"run.json", "run.json"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(RecordPath(row.pattern, start), row.path) << row.pattern;
+  FakePlatform fake;
+  Runtime rt{fake.platform};
+  fake.platform.command_line = "/P";
+  fake.platform.record_path = "run-%Y-%m-%d.json";
+  EXPECT_EQ(Korvel(rt), 0);
+  EXPECT_EQ(fake.outside.files.count("run-2026-12-23.json"), 1u);
 }
 
 }  // namespace

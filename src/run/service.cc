@@ -51,11 +51,43 @@ int ExitStatus(const Runtime& rt, RunStop why) {
   return rt.platform.exit_status ? TellingStatus(rt, why) : 0;
 }
 
+std::string RecordPath(std::string_view pattern, std::string_view timestamp) {
+  // Each field's place in the timestamp.
+  constexpr std::pair<char, std::pair<std::size_t, std::size_t>> kFields[] = {
+      {'Y', {0, 4}}, {'m', {5, 2}}, {'d', {8, 2}}, {'H', {11, 2}}, {'M', {14, 2}}, {'S', {17, 2}}};
+  std::string path;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%' || i + 1 == pattern.size()) {
+      path += pattern[i];
+      continue;
+    }
+    const char field = pattern[i + 1];
+    if (field == '%') {
+      path += '%';
+      ++i;
+      continue;
+    }
+    bool known = false;
+    for (const auto& [letter, place] : kFields) {
+      if (letter != field || timestamp.size() < place.first + place.second) continue;
+      path += timestamp.substr(place.first, place.second);
+      known = true;
+    }
+    if (known) {
+      ++i;
+    } else {
+      path += '%';
+    }
+  }
+  return path;
+}
+
 void BeginRecord(Runtime& rt) {
   const Platform& p = rt.platform;
   if (p.record_path.empty()) return;
   std::string problem = "no place for it";
-  if (p.outside == nullptr || !rt.record.Begin(*p.outside, p.record_path, p.clock, p.host,
+  const std::string path = RecordPath(p.record_path, p.clock.Timestamp());
+  if (p.outside == nullptr || !rt.record.Begin(*p.outside, path, p.clock, p.host,
                                                p.working_directory, p.dry_run_directory, problem)) {
     rt.record_problem = OnConsole(problem);
   }

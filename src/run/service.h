@@ -33,8 +33,15 @@ int ExitStatus(const Runtime& rt, RunStop why);
 std::string RunSummary(const Runtime& rt, const RunOptions& options, RunStop why);
 
 // Begins the run's record when KORVEL_RECORD asked for one; one that
-// cannot be made is said at the run's end (record_problem).
+// cannot be made is said at the run's end (record_problem). The path may
+// name the run's start: %Y, %m, %d, %H, %M and %S stand for its year,
+// month, day, hour, minute and second, %% for a "%", so that one record
+// a night keeps the nights before it (run-%Y-%m-%d.json).
 void BeginRecord(Runtime& rt);
+
+// `pattern` with the run's start, `timestamp` ("2027-01-04T02:30:00+01:00"),
+// put in for its fields; any other "%" and letter stays as it is.
+std::string RecordPath(std::string_view pattern, std::string_view timestamp);
 
 // Writes the run's closing fields into its record and puts the record in
 // place: the switches, the settings in force (the password never), what

@@ -11,6 +11,7 @@ the page is kept (default: BUILD/artefacts). Without jsonschema, Chromium
 or tidy the test fails, unless KORVEL_REQUIRE_BROWSER is unset and one of
 them is missing, when it is skipped (77)."""
 
+import html
 import json
 import os
 import re
@@ -272,6 +273,24 @@ addEventListener('load', () => {
 </script>"""
 
 
+# A page shown at a phone's width inside a frame, measured from outside.
+PHONE = """<!DOCTYPE html><html><body style="margin:0">
+<iframe id="phone" style="width:390px;height:3000px;border:0" srcdoc="%s"></iframe>
+<pre id="measured"></pre>
+<script>
+document.getElementById('phone').addEventListener('load', () => {
+  const frame = document.getElementById('phone').contentWindow;
+  const doc = frame.document;
+  const chart = doc.getElementById('size-chart');
+  const box = chart.getBoundingClientRect();
+  document.getElementById('measured').textContent = JSON.stringify({
+    innerWidth: frame.innerWidth, scrollWidth: doc.documentElement.scrollWidth,
+    labelPixels: 12 * box.width / 720,
+    boxes: [...doc.querySelectorAll('div.scroll')].map(b => b.getBoundingClientRect().width)});
+});
+</script></body></html>"""
+
+
 def browse(page, width, screenshot=None):
     browser = chromium()
     flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -321,6 +340,22 @@ def open_in_browser(test, page, screenshot_name, record):
             test.assertTrue(bar["label"].startswith(bar["name"][:20]))
         # Nothing wider than the window: a wide table scrolls in its own box.
         test.assertLessEqual(measured["scrollWidth"], measured["innerWidth"])
+    # On a phone of 390 pixels (narrower than a headless window goes: the
+    # page in a frame of that width): the chart's labels keep their size,
+    # the chart and the tables scroll in their own boxes, the page not.
+    framed = PHONE % html.escape(page, quote=True)
+    result, console = browse(framed, 800)
+    test.assertEqual(console, [])
+    dom = result.stdout.decode("utf-8")
+    found = re.search(r'<pre id="measured">(.*?)</pre>', dom, re.S)
+    test.assertIsNotNone(found, dom[-2000:])
+    phone = json.loads(html.unescape(found.group(1)))
+    test.assertEqual(phone["innerWidth"], 390)
+    test.assertLessEqual(phone["scrollWidth"], 390)
+    test.assertGreaterEqual(phone["labelPixels"], 11.5)
+    test.assertTrue(phone["boxes"], "the tables stand in boxes")
+    for width in phone["boxes"]:
+        test.assertLessEqual(width, 390)
 
 
 class Page(unittest.TestCase):
@@ -372,6 +407,45 @@ class Page(unittest.TestCase):
         result = subprocess.run([tidy, "-q", "-e", "--show-warnings", "yes"], input=page.encode(),
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
+
+    def test_a_directory_of_nights_gives_its_newest_and_the_ones_before(self):
+        """Dated records (KORVEL_RECORD=.../run-%Y-%m-%d.json) in one
+        directory: the newest by name is the night shown, the rest its
+        history; two runs of one day are told apart by their times."""
+        nights = os.path.join(self.tmp, "records")
+        os.makedirs(nights)
+        for name, day, hour in (("run-2026-12-22.json", 22, 2), ("run-2026-12-23.json", 23, 2),
+                                ("run-2026-12-24T0200.json", 24, 2),
+                                ("run-2026-12-24T1400.json", 24, 14)):
+            path = self.night(name[:-5], day)
+            with open(path, encoding="utf-8") as f:
+                record = json.load(f)
+            record["started"] = "2026-12-%02dT%02d:00:00+00:00" % (day, hour)
+            with open(os.path.join(nights, name), "w", encoding="utf-8") as f:
+                json.dump(record, f)
+        page_path = os.path.join(self.tmp, "page.html")
+        result = subprocess.run([REPORT, "--top=3", "--output=" + page_path, nights],
+                                capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, b"")
+        with open(page_path, encoding="utf-8") as f:
+            page = f.read()
+        history = re.search(r'<section id="history">(.*?)</section>', page, re.S).group(1)
+        self.assertEqual(re.findall(r'<th class="n">([^<]*)</th>', history),
+                         ["2026-12-22", "2026-12-23", "2026-12-24 02:00", "2026-12-24 14:00"])
+        table = re.search(r'<table id="size-table">(.*?)</table>', page, re.S).group(1)
+        self.assertEqual(len(re.findall(r"<tr", table)), 1 + 3, "--top=3")
+
+    def test_it_answers_as_a_linux_program(self):
+        for arguments, status, out in ((["--help"], 0, b"usage: korvel-report"),
+                                       (["--version"], 0, b"korvel-report (korvel) "),
+                                       (["--top=0", "x.json"], 1, b""),
+                                       (["--colour"], 1, b""), ([], 1, b"")):
+            result = subprocess.run([REPORT] + arguments, capture_output=True, timeout=60)
+            self.assertEqual(result.returncode, status, arguments)
+            self.assertTrue(result.stdout.startswith(out), arguments)
+            if status:
+                self.assertIn(b"usage: korvel-report", result.stderr)
 
     def test_the_fixture_of_the_windows_package_test_is_a_record(self):
         validate_only(os.path.join(HERE, "night.json"))

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <string>
 
 #include "report/report.h"
@@ -75,7 +76,7 @@ font-weight:600;font-size:.85em}.dry{background:#fdebd0;color:#7e5109}.short{bac
 .fine{background:#d5f5e3;color:#1d6e3e}table{border-collapse:collapse;width:100%;font-size:.92em}
 th,td{text-align:left;padding:4px 6px;border-bottom:1px solid #eaecee;vertical-align:top}
 td.n,th.n{text-align:right;white-space:nowrap}.scroll{overflow-x:auto}
-svg.chart{width:100%;height:auto;display:block}svg text{font-size:12px;fill:#1c2833}
+svg.chart{width:100%;min-width:720px;height:auto;display:block}svg text{font-size:12px;fill:#1c2833}
 tr.overrow td{color:#922b21;font-weight:600}rect.over{fill:#c0392b}rect.under{fill:#2e86c1}line.limit{stroke:#1c2833;stroke-width:1.5;stroke-dasharray:4 3}
 polyline.trend{fill:none;stroke:#2e86c1;stroke-width:2}
 pre.said{margin:4px 0 0;font-size:13px;white-space:pre-wrap;overflow-wrap:anywhere;color:#566573}
@@ -112,8 +113,10 @@ void SizeChart(std::string& page, const Check& check) {
   std::int64_t scale = std::max<std::int64_t>(limit, 1);
   for (const Row& row : check.top) scale = std::max(scale, row.figure);
   const int height = 34 + static_cast<int>(check.top.size()) * kRowHeight;
-  page += "<svg class=\"chart\" id=\"size-chart\" viewBox=\"0 0 " + std::to_string(kChartWidth) +
-          " " + std::to_string(height) + "\" role=\"img\" aria-label=\"The largest mailboxes " +
+  // On a phone the chart keeps its labels' size and scrolls in its box.
+  page += "<div class=\"scroll\"><svg class=\"chart\" id=\"size-chart\" viewBox=\"0 0 " +
+          std::to_string(kChartWidth) + " " + std::to_string(height) +
+          "\" role=\"img\" aria-label=\"The largest mailboxes " +
           "against the limit\" xmlns=\"http://www.w3.org/2000/svg\">\n";
   int y = 28;
   for (const Row& row : check.top) {
@@ -138,7 +141,7 @@ void SizeChart(std::string& page, const Check& check) {
             "\" y2=\"" + std::to_string(height - 4) + "\"/><text x=\"" + Fixed(x) +
             "\" y=\"12\" text-anchor=\"middle\">limit " + Grouped(limit / 1000) + " KB</text>\n";
   }
-  page += "</svg>\n";
+  page += "</svg></div>\n";
 }
 
 // A check not made: its section says so, and why, and ends.
@@ -257,13 +260,22 @@ void HistorySection(std::string& page, const Record& newest, const std::vector<R
   for (const Record& record : older) nights.push_back(&record);
   std::sort(nights.begin(), nights.end(),
             [](const Record* a, const Record* b) { return a->started < b->started; });
+  // Each night by its date; where two records share one, by its time too.
+  std::map<std::string, int> runs_of_day;
+  for (const Record* night : nights) ++runs_of_day[night->started.substr(0, 10)];
+  ++runs_of_day[newest.started.substr(0, 10)];
+  auto heading = [&](const Record& night) {
+    const std::string day = night.started.substr(0, 10);
+    const std::string when = runs_of_day[day] > 1 && night.started.size() >= 16
+                                 ? day + " " + night.started.substr(11, 5)
+                                 : day;
+    return "<th class=\"n\">" + Escape(when) + "</th>";
+  };
   page +=
       "<section id=\"history\"><h2>Mailbox sizes over the nights</h2>\n"
       "<div class=\"scroll\"><table><thead><tr><th>User</th><th>Trend</th>";
-  for (const Record* night : nights) {
-    page += "<th class=\"n\">" + Escape(night->started.substr(0, 10)) + "</th>";
-  }
-  page += "<th class=\"n\">" + Escape(newest.started.substr(0, 10)) + "</th></tr></thead><tbody>\n";
+  for (const Record* night : nights) page += heading(*night);
+  page += heading(newest) + "</tr></thead><tbody>\n";
   for (const Row& row : sizes->top) {
     std::vector<std::optional<std::int64_t>> values;
     for (const Record* night : nights) {
