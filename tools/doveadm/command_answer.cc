@@ -102,10 +102,22 @@ std::string_view LevelOf(std::string_view text, std::string_view& rest) {
   return "";
 }
 
+std::string UserErrorWords(std::string_view why) {
+  std::string said(why);
+  // doveadm writes Dovecot's index and uidlist files as it reads a mailbox.
+  if (said.find("Read-only file system") != std::string::npos) {
+    said +=
+        " (doveadm writes Dovecot's index files into the store it reads: under "
+        "korvel.service, ReadWritePaths= must name the store; see korvel-doveadm(8))";
+  }
+  return said;
+}
+
 std::string ErrorWords(std::string_view first) {
   std::string said(first);
   // Dovecot lets only its auth-userdb socket's owner list users; doveadm
   // says no more than that the listing failed (75, "temporary").
+  if (said.find("Read-only file system") != std::string::npos) return UserErrorWords(said);
   if (said.find("User listing returned failure") != std::string::npos ||
       said.find("user listing failed") != std::string::npos) {
     return "Dovecot refused to list the users: only the owner of its auth-userdb socket may "

@@ -77,6 +77,9 @@ ErrorLine ReadErrorLine(std::string_view line, Known&& known);
 // what they are.
 std::string ErrorWords(std::string_view first);
 
+// The words of a user's error: a read-only store named for what it is.
+std::string UserErrorWords(std::string_view why);
+
 // The error level a line's text begins with after its prefix, or "".
 std::string_view LevelOf(std::string_view text, std::string_view& rest);
 

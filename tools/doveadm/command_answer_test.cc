@@ -133,6 +133,9 @@ TEST(ErrorLine, ARefusalIsNamedForWhatItIs) {
       ErrorWords("doveadm authentication failed ()").find("doveadm_password must be the same"),
       std::string::npos);
   EXPECT_EQ(ErrorWords("stat(/x) failed: Permission denied"), "stat(/x) failed: Permission denied");
+  EXPECT_NE(UserErrorWords("open(/srv/m/bob/Maildir/dovecot-uidlist) failed: Read-only file system")
+                .find("ReadWritePaths= must name the store"),
+            std::string::npos);
 }
 
 TEST(RemoteShell, EveryWordReachesTheFarShellAsOneWord) {

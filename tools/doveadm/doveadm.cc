@@ -181,7 +181,7 @@ class Command : public Doveadm {
     ErrorLine read = ReadErrorLine(line, known);
     if (read.kind == ErrorLine::kUser) {
       ++said.users;
-      failures.failed(read.login, read.why);
+      failures.failed(read.login, UserErrorWords(read.why));
     } else if (read.kind == ErrorLine::kGeneral && said.first.empty()) {
       said.first = read.why.empty() ? std::string(line) : read.why;
     }
