@@ -347,7 +347,8 @@ class Delivery(unittest.TestCase):
     def test_recipients_are_looked_up_in_the_index_only_while_it_is_the_directory_s(self):
         with Scratch() as scratch:
             store = self.make(scratch)
-            index = store.path("korvel-maildir.recipients")
+            # In the working directory, beside the listings, not in the store.
+            index = os.path.join(scratch, "korvel-maildir.recipients")
             result = run_program("EXPORT", store, "@NAMES.TMP", "DIRECTORY/LL/LR", cwd=scratch)
             self.assertEqual(result.returncode, 0, result.stderr)
             self.assertEqual(oct(os.stat(index).st_mode & 0o777), "0o600")

@@ -53,7 +53,7 @@ class MaildirStore : public mailhost::HostStore {
       return Unchanged(why) && mailhost::ReadLinesOf(users_.fd(), users_path_, line, why) &&
              Unchanged(why);
     };
-    const std::string index_path = FromRoot(std::string(kIndexFile)), stamp = Stamp();
+    const std::string index_path(kIndexFile), stamp = Stamp();
     mailhost::IndexFile index;
     bool indexing = writes_index_ && !mailhost::IndexFile::Current(index_path, stamp);
     if (indexing && !index.Begin(index_path, stamp, problem)) {
@@ -134,7 +134,7 @@ class MaildirStore : public mailhost::HostStore {
   // directory: a delivery's cost then does not grow with the store.
   Found Recipient(std::string_view name, User& user, Complaints& say) override {
     Found found = Found::kNone;
-    if (mailhost::IndexFile::Find(FromRoot(std::string(kIndexFile)), Stamp(), name,
+    if (mailhost::IndexFile::Find(std::string(kIndexFile), Stamp(), name,
                                   PostmasterLogin(settings_), found, user)) {
       return found;
     }
@@ -245,6 +245,8 @@ class MaildirStore : public mailhost::HostStore {
     return {static_cast<long long>(info.st_uid), static_cast<long long>(info.st_gid)};
   }
 
+  // In the working directory, where a service may write, as the pace's
+  // ledger: the store's directory need not be writable.
   static constexpr std::string_view kIndexFile = "korvel-maildir.recipients";
   static constexpr std::string_view kNoIndex =
       "no recipients' index written (IMPORT reads the whole user directory): ";

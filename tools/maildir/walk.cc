@@ -40,7 +40,8 @@ MessageName ReadMessageName(std::string_view name, bool in_new) {
 MaildirWalk::MaildirWalk(const std::string& boundary)
     : given_(boundary),
       boundary_(RealPath(boundary)),
-      base_(open(boundary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+      base_(open(boundary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      base_error_(base_.is_open() ? 0 : errno) {}
 
 bool MaildirWalk::Inside(const std::string& path) const {
   std::string real = RealPath(path);
@@ -59,7 +60,9 @@ MaildirWalk::State MaildirWalk::Check(const std::string& maildir, std::string& p
     return State::kBroken;
   }
   if (!base_.is_open()) {
-    problem = Reason(given_, ENOENT);
+    // A home not made yet holds no mail.
+    if (base_error_ == ENOENT) return State::kAbsent;
+    problem = Reason(given_, base_error_);
     return State::kBroken;
   }
   int error = 0;

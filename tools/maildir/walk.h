@@ -42,7 +42,8 @@ class MaildirWalk {
 
   enum class State { kAbsent, kSound, kBroken };
   // Opens the Maildir at `maildir` for the calls below. kAbsent when
-  // nothing lies there (a user who was never delivered to); kBroken, with
+  // nothing lies there (a user who was never delivered to, whose home may
+  // not be there yet either); kBroken, with
   // the problem, for a path outside the boundary, a link on the way,
   // something that is no directory, a tmp/, new/ or cur/ that is a link or
   // no directory, or, where no Maildir is, a directory beside it holding
@@ -80,6 +81,7 @@ class MaildirWalk {
   std::string given_;     // as named
   std::string boundary_;  // as the system resolves it
   Descriptor base_;       // the boundary
+  int base_error_ = 0;    // why it could not be opened
   std::string maildir_;   // the Maildir last checked, as named
   Descriptor open_;       // and open
   // The folder FindFolder found last, open until Count reads it.
