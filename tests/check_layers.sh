@@ -4,7 +4,7 @@
 # - korvel's rooms include only themselves and the rooms below them:
 #   run > checks > postoffice > settings > text > platform; the words
 #   that cross a process boundary (src/protocol/) are on the ground floor,
-#   beneath every room of korvel's and the tools', and include nothing;
+#   beneath every room of korvel's and the tools', and include only themselves;
 # - the programs beside korvel (tools/) include only their own room,
 #   tools/common/ (korvel's half of the post-office protocol, which
 #   includes no store), tools/mailhost/ (what a Unix mail host's stores
@@ -33,7 +33,7 @@ speaks_the_system() {
 }
 allowed() {
   case $1 in
-    protocol) echo "" ;;
+    protocol) echo "protocol" ;;
     platform) echo "protocol platform" ;;
     text) echo "protocol platform text" ;;
     settings) echo "protocol platform text settings" ;;

@@ -7,6 +7,8 @@
 #include "postoffice/run_tool.h"
 #include "postoffice/tool_command.h"
 #include "postoffice/user_directory.h"
+#include "protocol/checks.h"
+#include "protocol/files.h"
 #include "text/integers.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"
@@ -19,11 +21,8 @@ const AgedCheckVariant kMessageLogCheck{
     .check_name = "Message Log check",
     .days = &Settings::MsgLogDays,
     .masked_days = &Settings::MaskedValues::MsgLogDays,
-    .folder_option = "MSGLOG",
-    .redirection = " > MSGLOG.TMP",
     .display_shows_redirection = false,
     // Its listing.
-    .listing = "Msglog.tmp",
     .progress_line = "Now processing Msglog.tmp.......",
     .no_report_line = "No report was made, an error occurred",
     .empty_listing_tested = true,
@@ -34,10 +33,6 @@ const AgedCheckVariant kMessageLogCheck{
     .report_file = "Msglog.rpt",
     .file_item = "MSGLOG.RPT",
     .user_warning = &kMsgLogUserWarning,
-    .user_sender = "MessageLog Date Checker",
-    .subject_lead = "Subject: ",
-    .subject_middle = "msgs in your Message Log Folder older than ",
-    .subject_end = " days.",
     .console_line_per_user = "Send the message to the user Mailbox....",
     // The administrators' report.
     .admin_sender = "Message Log Checker",
@@ -56,11 +51,8 @@ const AgedCheckVariant kTrashFolderCheck{
     .check_name = "Trash check",
     .days = &Settings::TrashDays,
     .masked_days = &Settings::MaskedValues::TrashDays,
-    .folder_option = "TRASHFOLD",
-    .redirection = " > trashLOG.TMP",
     .display_shows_redirection = true,
     // Its listing.
-    .listing = "trashlog.tmp",
     .progress_line = "Now processing TrashLog.tmp.......",
     .no_report_line = "No report was made for TrashLog, an error occurred",
     .empty_listing_tested = false,
@@ -71,10 +63,6 @@ const AgedCheckVariant kTrashFolderCheck{
     .report_file = "trashlog.rpt",
     .file_item = "TRASHLOG.RPT",
     .user_warning = &kTrashUserWarning,
-    .user_sender = "Trash Folder Date Checker",
-    .subject_lead = "Subject:",
-    .subject_middle = " old messages in your Trash Folder, ",
-    .subject_end = " days is the limit.",
     .console_line_per_user = "Send the trash message to the user Mailbox....",
     // The administrators' report.
     .admin_sender = "TRASH Checker",
@@ -101,10 +89,10 @@ struct ListingColumns {
 
 ListingColumns FindListingColumns(Runtime& rt, const std::string& header) {
   int m1 = 0, m2 = 0, b = 0, m3 = 0;
-  rt.Do([&] { m1 = FindText(header, "Msgs"); });
-  rt.Do([&] { m2 = FindText(m1 + 6, header, "Msgs"); });
-  rt.Do([&] { b = FindText(m2 + 6, header, "Bytes"); });
-  rt.Do([&] { m3 = FindText(m2 + 6, header, "Msgs"); });
+  rt.Do([&] { m1 = FindText(header, protocol::kMessagesColumn); });
+  rt.Do([&] { m2 = FindText(m1 + 6, header, protocol::kMessagesColumn); });
+  rt.Do([&] { b = FindText(m2 + 6, header, protocol::kBytesColumn); });
+  rt.Do([&] { m3 = FindText(m2 + 6, header, protocol::kMessagesColumn); });
   ListingColumns columns;
   columns.start = Wrap16(b + 6);
   columns.length = Wrap16(m3 + 4 - columns.start);
@@ -149,11 +137,11 @@ void WarnUser(Runtime& rt, const Settings& s, const AgedCheckVariant& v, int rep
   const std::string_view days = ShownDays(s, v);
   std::string subject;
   rt.Do([&] {
-    subject =
-        Join({v.subject_lead, FormatNumber(count), " ", v.subject_middle, days, v.subject_end});
+    subject = protocol::WarningSubject(v.kind, Join({FormatNumber(count), " "}), days);
   });
-  WriteUserWarning(rt, v.user_warning->file,
-                   {v.user_sender, user_name, subject, v.include_name, user_text_missing});
+  WriteUserWarning(
+      rt, v.user_warning->file,
+      {protocol::WordsOf(v.kind).sender, user_name, subject, v.include_name, user_text_missing});
   rt.console.PrintLine(v.console_line_per_user);
   SubmitMessageFile(rt, s, *v.user_warning, admin_only, user_name);
   rt.Do([&] { rt.files.WriteLine(report, FormatAgedRow(rt, user_name, count)); });
@@ -176,17 +164,18 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v,
   const std::string& days = s.*v.days;
   ToolCommand command;
   const std::string_view specials = rt.platform.processes.Specials();
+  const protocol::CheckWords& words = protocol::WordsOf(v.kind);
   rt.Do([&] {
     RequirePlainValue(days, specials);
-    std::string tail = Join({" MESSAGES/", v.folder_option, "/DAYS/", days});
-    std::string shown = Join({" MESSAGES/", v.folder_option, "/DAYS/", ShownDays(s, v)});
-    command =
-        MakeToolCommand(s, specials, "CHKSTAT", tail + std::string(v.redirection),
-                        v.display_shows_redirection ? shown + std::string(v.redirection) : shown);
+    const std::string redirection = Join({" > ", words.listing});
+    std::string tail = Join({" ", words.request, days});
+    std::string shown = Join({" ", words.request, ShownDays(s, v)});
+    command = MakeToolCommand(s, specials, protocol::kChkstat, tail + redirection,
+                              v.display_shows_redirection ? shown + redirection : shown);
   });
   console.TracePrint(command.Display);
-  const bool listed = MakeListing(rt, command, v.listing, v.check_name);
-  const std::string listing_name = DosUpper(v.listing);
+  const bool listed = MakeListing(rt, command, words.listing, v.check_name);
+  const std::string listing_name = DosUpper(words.listing);
   auto note = [&](std::string_view why) {
     rt.undone.Add(Join({v.check_name, ": ", listing_name, why}));
   };
@@ -203,7 +192,7 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v,
   };
   rt.Do([&] { listing = rt.files.FreeChannel(); });
   // A listing that CHKSTAT did not write now is last run's: not read.
-  const bool opened = listed && rt.Do([&] { rt.files.OpenRead(v.listing, listing); });
+  const bool opened = listed && rt.Do([&] { rt.files.OpenRead(words.listing, listing); });
   if (listed && !opened) note(" cannot be read");
   if (v.empty_listing_tested && rt.Test([&] { return rt.files.FileLength(listing) == 0; })) {
     if (opened) note(" is empty");
@@ -218,7 +207,9 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v,
   WhileLoop searching(rt);
   while (searching([&] { return !rt.files.AtEnd(listing) && !header_found; })) {
     rt.Do([&] { rt.files.ReadLine(listing, line); });
-    if (rt.Test([&] { return FindText(line, "Mailbox Name") > 0; })) header_found = true;
+    if (rt.Test([&] { return FindText(line, protocol::kListingHeader) > 0; })) {
+      header_found = true;
+    }
   }
   const ListingColumns columns = FindListingColumns(rt, line);
   if (rt.Test([&] { return rt.files.AtEnd(listing); })) {
@@ -238,7 +229,7 @@ void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v,
   std::string user_name;
   std::int64_t count = 0;
   for (;;) {
-    if (rt.Test([&] { return FindText(line, "Subtotal") > 0; })) {
+    if (rt.Test([&] { return FindText(line, protocol::kListingEnd) > 0; })) {
       rt.Do([&] { rt.files.CloseChannel(report); });
       SendAgedAdminReport(rt, s, v, user_count);
       return end_check(true);

@@ -14,16 +14,15 @@
 namespace korvel {
 
 // Everything in which the message-log check and the trash-folder check
-// differ; the procedure, AgedFolderCheck, is one.
+// differ; the procedure, AgedFolderCheck, is one. What each puts on the
+// wire (its request, listing, warning file, sender and subject) is the
+// protocol's, by `kind` (protocol/checks.h).
 struct AgedCheckVariant {
   CheckKind kind;
   std::string_view check_name;  // as the run's last line names the check
   std::string Settings::*days;  // the days text, as loaded
   bool Settings::MaskedValues::*masked_days;
-  std::string_view folder_option;  // in "MESSAGES/<option>/DAYS/<days>"
-  std::string_view redirection;    // of the CHKSTAT command
-  bool display_shows_redirection;
-  std::string_view listing;  // the name the listing is opened as
+  bool display_shows_redirection;  // of the listing, in the command's display
   std::string_view progress_line;
   std::string_view no_report_line;
   bool empty_listing_tested;  // before the progress line
@@ -33,10 +32,6 @@ struct AgedCheckVariant {
   std::string_view report_file;
   std::string_view file_item;  // the report's name in the "File item: " line
   const Submission* user_warning;
-  std::string_view user_sender;
-  // The warning's subject: lead + PrintNumber of the count + middle + days
-  // + end.
-  std::string_view subject_lead, subject_middle, subject_end;
   std::string_view console_line_per_user;
   std::string_view admin_sender;
   std::string_view admin_subject_end;

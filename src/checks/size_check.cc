@@ -7,15 +7,18 @@
 #include "postoffice/run_tool.h"
 #include "postoffice/tool_command.h"
 #include "postoffice/user_directory.h"
+#include "protocol/checks.h"
+#include "protocol/files.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"
 
 namespace korvel {
 namespace {
 
-constexpr std::string_view kListing = "MESSAGE.TMP";
+constexpr const protocol::CheckWords& kWords = protocol::WordsOf(CheckKind::kSize);
+constexpr std::string_view kListing = kWords.listing;
 constexpr std::string_view kReport = "MAILBOX.RPT";
-constexpr std::string_view kSender = "Veldrane";
+constexpr std::string_view kSender = kWords.sender;
 constexpr std::string_view kColumnTitle =
     "                       Not  Shared         Shared            Total";
 constexpr std::string_view kCheckName = "mailbox size check";
@@ -48,8 +51,8 @@ void SendUserSizeMessage(Runtime& rt, const Settings& s, UserDirectory& director
   user_name = full.name;
   std::string subject;
   rt.Do([&] {
-    subject = Join({"Subject: Your mailbox size is ", figure, " KBytes. The limit is ",
-                    TrimRight(TrimLeft(ShownLimit(s))), " KBytes."});
+    subject =
+        protocol::WarningSubject(CheckKind::kSize, figure, TrimRight(TrimLeft(ShownLimit(s))));
   });
   WriteUserWarning(rt, kSizeUserWarning.file,
                    {kSender, user_name, subject, kSizeCheckInclude, user_text_missing});
@@ -132,7 +135,7 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, UserDirectory& directory, 
   bool header_seen = false, subtotal_seen = false;
   std::string line, user_name;
   std::int64_t size = 0;
-  auto is_header = [&] { return FindText(line, "Mailbox Name") > 0; };
+  auto is_header = [&] { return FindText(line, protocol::kListingHeader) > 0; };
   WhileLoop lines_left(rt);
   while (lines_left([&] { return !rt.files.AtEnd(listing); })) {
     rt.Do([&] { rt.files.ReadLine(listing, line); });
@@ -152,7 +155,7 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, UserDirectory& directory, 
       header = rt.Do([&] { rt.files.ReadLine(listing, line); }) && rt.Test(is_header);
     }
     if (!header_seen) continue;
-    if (rt.Test([&] { return FindText(line, "Subtotal") > 0; })) {
+    if (rt.Test([&] { return FindText(line, protocol::kListingEnd) > 0; })) {
       subtotal_seen = true;
       break;
     }

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "protocol/checks.h"
 #include "text/runtime.h"
 
 namespace korvel {
@@ -20,9 +21,9 @@ bool ProbeMsgLogText(Runtime& rt, std::string_view msg_log_days);
 bool ProbeTrashText(Runtime& rt, std::string_view trash_days);
 
 // The include names the warnings give for these files.
-constexpr std::string_view kSizeCheckInclude = "KORVEL.TXT";
-constexpr std::string_view kMsgLogInclude = "msglog.TXT";
-constexpr std::string_view kTrashInclude = "TRASH.TXT";
+constexpr std::string_view kSizeCheckInclude = protocol::WordsOf(CheckKind::kSize).user_text;
+constexpr std::string_view kMsgLogInclude = protocol::WordsOf(CheckKind::kMessageLog).user_text;
+constexpr std::string_view kTrashInclude = protocol::WordsOf(CheckKind::kTrash).user_text;
 
 }  // namespace korvel
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "protocol/files.h"
 #include "text/text_ops.h"
 
 namespace korvel {
@@ -30,12 +31,12 @@ void Line(Runtime& rt, int channel, std::string_view lead, std::string_view text
 
 void WriteUserWarning(Runtime& rt, std::string_view file_name, const UserWarning& message) {
   WriteMessageFile(rt, file_name, [&](int channel) {
-    Line(rt, channel, "Message: ");
-    Line(rt, channel, "From: ", message.sender);
-    Line(rt, channel, "To: ", message.user_name);
-    Line(rt, channel, "Priority: URGENT");
+    Line(rt, channel, protocol::kMessageKeyword, " ");
+    Line(rt, channel, protocol::kFromKeyword, message.sender);
+    Line(rt, channel, protocol::kToKeyword, message.user_name);
+    Line(rt, channel, protocol::kUrgentLine);
     Line(rt, channel, message.subject_line);
-    Line(rt, channel, "Contents:");
+    Line(rt, channel, protocol::kContentsLine);
     WriteUserTextLines(rt, channel, message.include_name, message.user_text_missing);
   });
 }
@@ -43,34 +44,34 @@ void WriteUserWarning(Runtime& rt, std::string_view file_name, const UserWarning
 void WriteAdminReport(Runtime& rt, std::string_view file_name, const Settings& settings,
                       const AdminReport& message) {
   WriteMessageFile(rt, file_name, [&](int channel) {
-    Line(rt, channel, "Message:");
+    Line(rt, channel, protocol::kMessageKeyword);
     WriteRecipientLines(rt, channel, settings);
-    Line(rt, channel, "From: ", message.sender);
+    Line(rt, channel, protocol::kFromKeyword, message.sender);
     Line(rt, channel, message.subject_line);
-    Line(rt, channel, "Contents:");
+    Line(rt, channel, protocol::kContentsLine);
     for (std::string_view body_line : message.body) Line(rt, channel, body_line);
-    Line(rt, channel, "File item: ", message.file_item);
+    Line(rt, channel, protocol::kFileItemKeyword, message.file_item);
   });
 }
 
 void WriteRecipientLines(Runtime& rt, int channel, const Settings& settings) {
   const auto& admins = settings.AdminNames;
   if (admins[0].empty()) {
-    Line(rt, channel, "To: Administrator");
+    Line(rt, channel, protocol::kToKeyword, protocol::kAdministrator);
     return;
   }
   for (const std::string& admin : admins) {
-    if (!admin.empty()) Line(rt, channel, "To: ", admin);
+    if (!admin.empty()) Line(rt, channel, protocol::kToKeyword, admin);
   }
 }
 
 void WriteUserTextLines(Runtime& rt, int channel, std::string_view include_name,
                         bool user_text_missing) {
   if (!user_text_missing) {
-    Line(rt, channel, "Include: ", include_name);
+    Line(rt, channel, protocol::kIncludeKeyword, include_name);
   } else {
-    Line(rt, channel, std::string(42, ' '));
-    Line(rt, channel, "No message was prepared by the Administrator.");
+    Line(rt, channel, std::string(protocol::kNoTextBlanks, ' '));
+    Line(rt, channel, protocol::kNoTextLine);
   }
 }
 

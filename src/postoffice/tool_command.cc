@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "postoffice/tool_command.h"
 
+#include "protocol/checks.h"
+#include "protocol/files.h"
 #include "text/failure.h"
 #include "text/text_ops.h"
 
@@ -43,20 +45,26 @@ ToolCommand MakeToolCommand(const Settings& s, std::string_view specials, std::s
 }
 
 ToolCommand ExportCommand(const Settings& s, std::string_view specials) {
-  return MakeToolCommand(s, specials, "EXPORT", " @NAMES.TMP  DIRECTORY/LL/LR > NUL",
-                         " @NAMES.TMP DIRECTORY/LL/LR > NUL", "  ");
+  using namespace protocol;
+  // Two blanks before the request on the line that runs, one on the one
+  // shown.
+  return MakeToolCommand(s, specials, kExport,
+                         Join({" ", kFileMark, kNamesFile, "  ", kExportRequest, " > NUL"}),
+                         Join({" ", kFileMark, kNamesFile, " ", kExportRequest, " > NUL"}), "  ");
 }
 
 ToolCommand ChkstatAllCommand(const Settings& s, std::string_view specials) {
-  return MakeToolCommand(s, specials, "CHKSTAT", " MESSAGES/ALL > MESSAGE.TMP",
-                         " MESSAGES/ALL > MESSAGE.TMP", "  ");
+  const protocol::CheckWords& words = protocol::WordsOf(protocol::CheckKind::kSize);
+  const std::string tail = Join({" ", words.request, " > ", words.listing});
+  return MakeToolCommand(s, specials, protocol::kChkstat, tail, tail, "  ");
 }
 
 ToolCommand ImportCommand(const Settings& s, std::string_view specials,
                           std::string_view message_file, bool redirect_to_nul) {
   RequirePlainValue(message_file, specials);
-  std::string file = Join({" @", message_file});
-  return MakeToolCommand(s, specials, "IMPORT", redirect_to_nul ? file + " > NUL" : file, file);
+  std::string file = Join({" ", protocol::kFileMark, message_file});
+  return MakeToolCommand(s, specials, protocol::kImport, redirect_to_nul ? file + " > NUL" : file,
+                         file);
 }
 
 }  // namespace korvel

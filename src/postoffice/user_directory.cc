@@ -5,6 +5,7 @@
 
 #include "postoffice/run_tool.h"
 #include "postoffice/tool_command.h"
+#include "protocol/files.h"
 #include "text/text_ops.h"
 
 namespace korvel {
@@ -58,13 +59,15 @@ FullName ResolveFullName(Runtime& rt, const std::string& name, Cut cut) {
   while (candidates < 2 && !rt.Test([&] { return rt.files.AtEnd(channel); })) {
     // A line that could not be read is not the last one again.
     if (!rt.Do([&] { rt.files.ReadLine(channel, line); })) continue;
-    if (cut == Cut::kFilled && !contained &&
-        rt.Test([&] { return FindText(line, "Name:") > 0 && FindText(line, name) > 0; })) {
+    if (cut == Cut::kFilled && !contained && rt.Test([&] {
+          return FindText(line, protocol::kNameKey) > 0 && FindText(line, name) > 0;
+        })) {
       contained = true;
       rt.Do([&] { containing = ResultOf(line); });
     }
     if (rt.Test([&] {
-          return FindText(line, "Name:") == 1 && IsCandidate(FullNameOf(line), name, cut);
+          return FindText(line, protocol::kNameKey) == 1 &&
+                 IsCandidate(FullNameOf(line), name, cut);
         })) {
       std::string result;
       rt.Do([&] { result = ResultOf(line); });
@@ -126,7 +129,7 @@ bool UserDirectory::Load(Runtime& rt) {
         if (failure.code != ErrorCode::kOutOfStringSpace) throw;
         continue;  // a line too long for a text is passed over, as when scanning
       }
-      const int name_at = FindText(line, "Name:");
+      const int name_at = FindText(line, protocol::kNameKey);
       if (name_at == 0) continue;
       if (name_at == 1) {
         by_full_name_.push_back(static_cast<std::uint32_t>(text_.size() + FullNameStart(line)));

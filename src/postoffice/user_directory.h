@@ -10,12 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/files.h"
 #include "settings/settings.h"
 #include "text/runtime.h"
 
 namespace korvel {
 
-constexpr std::string_view kUserDirectory = "NAMES.TMP";
+constexpr std::string_view kUserDirectory = protocol::kNamesFile;
 
 // Has EXPORT write the post office's user directory to NAMES.TMP, for the
 // lookups of cut names. Shows a line of one blank on every run, and in debug

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "settings/load_settings.h"
 
+#include "protocol/checks.h"
+#include "protocol/settings_file.h"
 #include "settings/read_setting.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"
@@ -8,23 +10,28 @@
 namespace korvel {
 namespace {
 
+using protocol::CheckKind;
+using protocol::WordsOf;
+
 void ReadAllKeys(Runtime& rt, Settings& s, bool read_password) {
   const bool strict = s.StrictLookup == 1;
   Settings::MaskedValues& masked = s.Masked;
-  s.PoName = ReadSetting(rt, "PONAME", strict, masked.PoName);
-  s.PoPath = ReadSetting(rt, "POPATH", strict, masked.PoPath);
-  if (read_password) s.PoPass = ReadSetting(rt, "POPASS", strict);
+  s.PoName = ReadSetting(rt, protocol::kPoNameKey, strict, masked.PoName);
+  s.PoPath = ReadSetting(rt, protocol::kPoPathKey, strict, masked.PoPath);
+  if (read_password) s.PoPass = ReadSetting(rt, protocol::kPoPassKey, strict);
   for (int i = 0; i < 4; ++i) {
     s.AdminNames[i] =
         ReadSetting(rt, "ADMIN" + std::to_string(i + 1), strict, masked.AdminNames[i]);
   }
-  std::string limit = ReadSetting(rt, "MAILBOXSIZELIMIT", strict, masked.SizeLimitKb);
+  std::string limit =
+      ReadSetting(rt, WordsOf(CheckKind::kSize).limit_key, strict, masked.SizeLimitKb);
   rt.Do([&] {
     s.SizeLimitKb = static_cast<std::int32_t>(
         RoundToInteger(ParseNumber(TrimLeft(TrimRight(limit))), IntWidth::k32));
   });
-  s.MsgLogDays = ReadSetting(rt, "MSGLOGDAYS", strict, masked.MsgLogDays);
-  s.TrashDays = ReadSetting(rt, "TRASHDAYS", strict, masked.TrashDays);
+  s.MsgLogDays =
+      ReadSetting(rt, WordsOf(CheckKind::kMessageLog).limit_key, strict, masked.MsgLogDays);
+  s.TrashDays = ReadSetting(rt, WordsOf(CheckKind::kTrash).limit_key, strict, masked.TrashDays);
 }
 
 void EchoSettings(Console& console, const Settings& s) {

@@ -6,8 +6,6 @@
 namespace korvel {
 namespace {
 
-constexpr int kLineWidth = 60;  // only this much of a line counts
-
 [[noreturn]] void SettingsFileMissing(Runtime& rt, bool probe_answered) {
   rt.console.PrintText(kSettingsFile);
   rt.console.PrintLine(" does not exist. Make sure the file is in the currnet directory");
@@ -54,13 +52,11 @@ std::string ReadSetting(Runtime& rt, std::string_view key, bool strict, bool& se
   std::string value, line, prepared;
   while (!rt.Test([&] { return rt.files.AtEnd(channel); })) {
     rt.Do([&] { rt.files.ReadLine(channel, line); });
-    rt.Do([&] { prepared = Upper(TrimLeft(TrimRight(SliceText(line, 1, kLineWidth)))); });
-    if (rt.Test([&] { return FindText(prepared, key) > 0; })) {
-      int equals = 0;
-      rt.Do([&] { equals = FindText(prepared, "="); });
-      rt.Do([&] { value = SliceText(prepared, equals + 2, kLineWidth); });
+    rt.Do([&] { prepared = protocol::PreparedLine(line); });
+    if (rt.Test([&] { return protocol::HoldsKey(prepared, key); })) {
+      rt.Do([&] { value = protocol::ValueOf(prepared); });
       // Judged on the prepared line, which the value is cut from.
-      secret = prepared.find("POPASS") != std::string::npos;
+      secret = prepared.find(protocol::kPoPassKey) != std::string::npos;
       found = true;
     }
   }

@@ -5,19 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/settings_file.h"
 #include "text/runtime.h"
 
 namespace korvel {
 
-constexpr std::string_view kSettingsFile = "POSTKEEP.INI";
+using protocol::kSettingsFile;
 
 // The value of `key` (passed in capitals) in POSTKEEP.INI of the working
-// directory. The file is opened and read whole on every call. Each line is
-// cut to 60 characters, trimmed of blanks at its end and start and turned to
-// capitals; a line matches when the key stands anywhere in it, and its
-// value runs from the second character after its first "=" (from the second
-// character of the line when it has none). The last matching line wins; a
-// key with nothing after its "=" is found, with an empty value.
+// directory, by the file's lookup rule (protocol/settings_file.h): each
+// line prepared (its first 60 characters, trimmed, in capitals), a line
+// that holds the key anywhere matching, its value from the second
+// character after its first "=". The last matching line wins; a key with
+// nothing after its "=" is found, with an empty value. The file is opened
+// and read whole on every call.
 //
 // Does not return when the file is missing or empty (its three-line message;
 // the empty file is deleted) or when `strict` is set and no line holds the

@@ -14,13 +14,14 @@ struct CheckNames {
 };
 
 CheckNames NamesOf(CheckKind kind) {
+  const std::string_view name = protocol::WordsOf(kind).record_name;
   switch (kind) {
     case CheckKind::kSize:
-      return {"mailbox size", "/ALL", "bytes"};
+      return {name, "/ALL", "bytes"};
     case CheckKind::kMessageLog:
-      return {"message log", "/M", "old_messages"};
+      return {name, "/M", "old_messages"};
     case CheckKind::kTrash:
-      return {"trash", "/T", "old_messages"};
+      return {name, "/T", "old_messages"};
   }
   return {};
 }

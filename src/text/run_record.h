@@ -11,12 +11,12 @@
 
 #include "platform/clock.h"
 #include "platform/outside_files.h"
+#include "protocol/checks.h"
 #include "text/json_out.h"
 
 namespace korvel {
 
-// The checks a run can make, in the order it makes them.
-enum class CheckKind { kSize, kMessageLog, kTrash };
+using protocol::CheckKind;
 
 // A check's limit as the record shows it: the size check's KBytes, an age
 // check's days as loaded (a text, as the command line takes it). A limit

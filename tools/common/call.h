@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/checks.h"
+
 namespace korvel::tools {
 
 enum class Program { kChkstat, kExport, kImport };
@@ -26,16 +28,12 @@ enum class Program { kChkstat, kExport, kImport };
 // "CHKSTAT", "EXPORT", "IMPORT": how a program names itself.
 std::string_view NameOf(Program program);
 
-// The folders a CHKSTAT age listing is of.
-enum class Folder { kMessageLog, kTrash };
-
-// What CHKSTAT is asked for: every mailbox's sizes, or the messages of
-// one folder of each and how many of them are older than `days`.
-struct Request {
-  bool sizes = true;
-  Folder folder = Folder::kMessageLog;
-  long long days = 0;  // a decimal number, blanks around it allowed, held to 1000000
-};
+// The check CHKSTAT is asked for: every mailbox's sizes (the size check),
+// or the messages of one folder of each and how many of them are older
+// than `days` (an age check's; a decimal number, blanks around it
+// allowed, held to a million).
+using protocol::CheckKind;
+using protocol::Request;
 
 struct Call {
   Program program = Program::kChkstat;

@@ -18,17 +18,16 @@ TEST(Call, ReadsChkstatsRequestOnce) {
   struct Row {
     std::vector<std::string> rest;
     bool known;
-    bool sizes = false;
-    Folder folder = Folder::kMessageLog;
+    CheckKind kind = CheckKind::kSize;
     long long days = 0;
   } rows[] = {
-      {{"MESSAGES/ALL"}, true, true, Folder::kMessageLog, 0},
-      {{"messages/all"}, true, true, Folder::kMessageLog, 0},
-      {{"MESSAGES/MSGLOG/DAYS/10"}, true, false, Folder::kMessageLog, 10},
-      {{"MESSAGES/TRASHFOLD/DAYS/", "7"}, true, false, Folder::kTrash, 7},  // split at a blank
-      {{"MESSAGES/TRASHFOLD/DAYS/+7 "}, true, false, Folder::kTrash, 7},
-      {{"MESSAGES/MSGLOG/DAYS/-3"}, true, false, Folder::kMessageLog, -3},
-      {{"MESSAGES/MSGLOG/DAYS/99999999999999999999"}, true, false, Folder::kMessageLog, 1000000},
+      {{"MESSAGES/ALL"}, true, CheckKind::kSize, 0},
+      {{"messages/all"}, true, CheckKind::kSize, 0},
+      {{"MESSAGES/MSGLOG/DAYS/10"}, true, CheckKind::kMessageLog, 10},
+      {{"MESSAGES/TRASHFOLD/DAYS/", "7"}, true, CheckKind::kTrash, 7},  // split at a blank
+      {{"MESSAGES/TRASHFOLD/DAYS/+7 "}, true, CheckKind::kTrash, 7},
+      {{"MESSAGES/MSGLOG/DAYS/-3"}, true, CheckKind::kMessageLog, -3},
+      {{"MESSAGES/MSGLOG/DAYS/99999999999999999999"}, true, CheckKind::kMessageLog, 1000000},
       {{"MESSAGES/MSGLOG/DAYS/"}, false},
       {{"MESSAGES/MSGLOG/DAYS/ten"}, false},
       {{"MESSAGES/MSGLOG/DAYS/1", "0"}, false},  // not 10: the blank stays between them
@@ -46,9 +45,7 @@ TEST(Call, ReadsChkstatsRequestOnce) {
     std::string shown = row.rest.empty() ? "" : row.rest[0];
     ASSERT_EQ(call.request.has_value(), row.known) << shown;
     if (!row.known) continue;
-    EXPECT_EQ(call.request->sizes, row.sizes) << shown;
-    if (row.sizes) continue;
-    EXPECT_EQ(call.request->folder, row.folder) << shown;
+    EXPECT_EQ(call.request->kind, row.kind) << shown;
     EXPECT_EQ(call.request->days, row.days) << shown;
   }
 }

@@ -51,8 +51,8 @@ std::string WhereTheSpaceWent(std::vector<FolderFigures> folders) {
   return text + row(total.name, std::to_string(total.messages), KBytes(total.bytes), "100 %");
 }
 
-std::string OldMessagesText(Folder folder, long long days, const Figures& old) {
-  std::string where = folder == Folder::kTrash ? "Trash folder" : "Sent folder";
+std::string OldMessagesText(CheckKind check, long long days, const Figures& old) {
+  const std::string where(protocol::WordsOf(check).folder);
   if (old.old <= 0) return "";
   std::string text = "\nYour " + where + " holds " + std::to_string(old.old) +
                      (old.old == 1 ? " message" : " messages") + " older than " +
@@ -66,28 +66,6 @@ std::string OldMessagesText(Folder folder, long long days, const Figures& old) {
     if (date[0] != '\0') text += "; the oldest is from " + std::string(date);
   }
   return text + ".\n";
-}
-
-bool DaysOfWarning(std::string_view subject, long long& days) {
-  for (auto [before, after] :
-       {std::pair{std::string_view("older than "), std::string_view(" days.")},
-        std::pair{std::string_view("Folder, "), std::string_view(" days is the limit.")}}) {
-    std::size_t start = subject.find(before);
-    if (start == std::string_view::npos) continue;
-    start += before.size();
-    std::size_t end = subject.find(after, start);
-    if (end == std::string_view::npos) continue;
-    std::string_view number = Trim(subject.substr(start, end - start));
-    if (number.empty() || number.size() > 6) continue;
-    days = 0;
-    bool digits = true;
-    for (char c : number) {
-      digits = digits && c >= '0' && c <= '9';
-      days = days * 10 + (c - '0');
-    }
-    if (digits) return true;
-  }
-  return false;
 }
 
 }  // namespace korvel::tools

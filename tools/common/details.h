@@ -28,13 +28,9 @@ struct FolderFigures {
 // The table of a size warning; "" for no folder.
 std::string WhereTheSpaceWent(std::vector<FolderFigures> folders);
 
-// The lines of an age warning: `old` holds the old messages' count, bytes
-// and oldest time (Figures' old, old_bytes, oldest).
-std::string OldMessagesText(Folder folder, long long days, const Figures& old);
-
-// The days an age warning's subject names ("... older than 10 days." or
-// "..., 10 days is the limit."), false when it names none.
-bool DaysOfWarning(std::string_view subject, long long& days);
+// The lines of an age warning of `check`: `old` holds the old messages'
+// count, bytes and oldest time (Figures' old, old_bytes, oldest).
+std::string OldMessagesText(CheckKind check, long long days, const Figures& old);
 
 }  // namespace korvel::tools
 

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "protocol/files.h"
+
 namespace korvel::tools {
 namespace {
 
@@ -15,8 +17,8 @@ bool Flushed() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 SizeListing::SizeListing(const std::string& post_office) {
   Line("CHKSTAT 5.0  Mailbox statistics of post office " + post_office);
   Line("");
-  Line(Left("Mailbox Name", 21) + Right("Messages", 8) + " " + Right("Not Shared", 15) + " " +
-       Right("Shared", 14) + " " + Right("Total", 10));
+  Line(Left(std::string(protocol::kListingHeader), 21) + Right("Messages", 8) + " " +
+       Right("Not Shared", 15) + " " + Right("Shared", 14) + " " + Right("Total", 10));
   Line(std::string(20, '-') + " " + std::string(8, '-') + " " + std::string(15, '-') + " " +
        std::string(14, '-') + " " + std::string(10, '-'));
 }
@@ -33,19 +35,23 @@ void SizeListing::Row(const std::string& name, const Figures& figures) {
 
 bool SizeListing::Finish() {
   std::size_t mailboxes = mailboxes_;
-  Row("Subtotal", {messages_, not_shared_, shared_, 0});
+  Row(std::string(protocol::kListingEnd), {messages_, not_shared_, shared_, 0});
   Line(std::to_string(mailboxes) + " mailboxes listed");
   return Flushed();
 }
 
-AgeListing::AgeListing(const std::string& post_office, Folder folder, long long days) {
-  bool trash = folder == Folder::kTrash;
+AgeListing::AgeListing(const std::string& post_office, CheckKind check, long long days) {
+  bool trash = check == CheckKind::kTrash;
   Line(std::string("CHKSTAT 5.0  ") + (trash ? "Trash" : "Message Log") +
        " folders of post office " + post_office + ", messages older than " + std::to_string(days) +
        " days");
   Line("");
-  Line(Left("Mailbox Name", 21) + Right("Total Msgs", 10) + " " + Right("Kept Msgs", 10) + " " +
-       Right("Bytes", 10) + " " + Right("Old Msgs", 9));
+  // korvel locates its column by these words: the third "Msgs" after
+  // the "Bytes".
+  const std::string msgs(protocol::kMessagesColumn);
+  Line(Left(std::string(protocol::kListingHeader), 21) + Right("Total " + msgs, 10) + " " +
+       Right("Kept " + msgs, 10) + " " + Right(std::string(protocol::kBytesColumn), 10) + " " +
+       Right("Old " + msgs, 9));
   Line(std::string(20, '-') + " " + std::string(10, '-') + " " + std::string(10, '-') + " " +
        std::string(10, '-') + " " + std::string(9, '-'));
   if (!trash) Line("");  // the message-log listing has one more line before its rows
@@ -63,7 +69,7 @@ void AgeListing::Row(const std::string& name, const Figures& figures) {
 
 bool AgeListing::Finish() {
   std::size_t mailboxes = mailboxes_;
-  Row("Subtotal", {messages_, bytes_, 0, old_});
+  Row(std::string(protocol::kListingEnd), {messages_, bytes_, 0, old_});
   Line(std::to_string(mailboxes) + " mailboxes listed");
   return Flushed();
 }

@@ -36,7 +36,7 @@ class SizeListing {
 // words locate.
 class AgeListing {
  public:
-  AgeListing(const std::string& post_office, Folder folder, long long days);
+  AgeListing(const std::string& post_office, CheckKind check, long long days);
   void Row(const std::string& name, const Figures& figures);
   bool Finish();
 

@@ -2,6 +2,7 @@
 #include "common/message_file.h"
 
 #include "common/text.h"
+#include "protocol/files.h"
 
 namespace korvel::tools {
 namespace {
@@ -10,28 +11,40 @@ bool StartsWith(std::string_view text, std::string_view start) {
   return text.substr(0, start.size()) == start;
 }
 
+// What follows `keyword` where `line` begins with it.
+bool After(std::string_view line, std::string_view keyword, std::string_view& rest) {
+  if (!StartsWith(line, keyword)) return false;
+  rest = line.substr(keyword.size());
+  return true;
+}
+
 }  // namespace
 
 bool ParseMessageFile(std::string_view text, MessageFile& message) {
-  if (!StartsWith(text, "Message:")) return false;
+  using namespace protocol;
+  if (!StartsWith(text, kMessageKeyword)) return false;
+  // "Priority: URGENT": its keyword, and the word that makes it urgent.
+  const std::string_view priority = kUrgentLine.substr(0, kUrgentLine.find(' ') + 1);
+  const std::string_view urgent = kUrgentLine.substr(priority.size());
   bool contents = false;
   EachLine(text, [&](std::string_view line, std::size_t) {
-    if (StartsWith(line, "File item: ")) {
-      message.attachment = Trim(line.substr(11));
-    } else if (StartsWith(line, "Include: ")) {
-      message.pieces.push_back({std::string(Trim(line.substr(9))), true});
+    std::string_view rest;
+    if (After(line, kFileItemKeyword, rest)) {
+      message.attachment = Trim(rest);
+    } else if (After(line, kIncludeKeyword, rest)) {
+      message.pieces.push_back({std::string(Trim(rest)), true});
     } else if (contents) {
       if (message.pieces.empty() || message.pieces.back().include) message.pieces.push_back({});
       message.pieces.back().text.append(line).append("\r\n");
-    } else if (StartsWith(line, "From: ")) {
-      message.from = line.substr(6);
-    } else if (StartsWith(line, "To: ")) {
-      message.recipients.emplace_back(line.substr(4));
-    } else if (StartsWith(line, "Priority: ")) {
-      message.urgent = Trim(line.substr(10)) == "URGENT";
-    } else if (StartsWith(line, "Subject:")) {
-      message.subject = line.substr(8);
-    } else if (line == "Contents:") {
+    } else if (After(line, kFromKeyword, rest)) {
+      message.from = rest;
+    } else if (After(line, kToKeyword, rest)) {
+      message.recipients.emplace_back(rest);
+    } else if (After(line, priority, rest)) {
+      message.urgent = Trim(rest) == urgent;
+    } else if (After(line, kSubjectKeyword, rest)) {
+      message.subject = rest;
+    } else if (line == kContentsLine) {
       contents = true;
     }
   });

@@ -9,15 +9,7 @@ namespace {
 
 constexpr std::string_view kFirstLine = "korvel-ledger 1";
 
-constexpr std::pair<Warning, std::string_view> kKinds[] = {
-    {Warning::kSize, "size"}, {Warning::kMessageLog, "msglog"}, {Warning::kTrash, "trash"}};
-
-std::string_view KindName(Warning kind) {
-  for (auto [known, name] : kKinds) {
-    if (known == kind) return name;
-  }
-  return "";
-}
+std::string_view KindName(CheckKind kind) { return protocol::WordsOf(kind).name; }
 
 bool Seconds(std::string_view text, std::int64_t& seconds) {
   if (text.empty() || text.size() > 18) return false;
@@ -31,12 +23,9 @@ bool Seconds(std::string_view text, std::int64_t& seconds) {
 
 }  // namespace
 
-Warning WarningOf(std::string_view file_name, const MessageFile& message) {
-  if (!message.urgent || !message.attachment.empty()) return Warning::kNone;
-  if (SameDosName(file_name, "KV_USER.RPT")) return Warning::kSize;
-  if (SameDosName(file_name, "UMSGLOG.RPT")) return Warning::kMessageLog;
-  if (SameDosName(file_name, "TRSHLOG.RPT")) return Warning::kTrash;
-  return Warning::kNone;
+std::optional<CheckKind> WarningOf(std::string_view file_name, const MessageFile& message) {
+  if (!message.urgent || !message.attachment.empty()) return std::nullopt;
+  return protocol::WarningFileCheck(file_name);
 }
 
 bool Ledger::Read(std::string_view text, std::string& problem) {
@@ -48,16 +37,16 @@ bool Ledger::Read(std::string_view text, std::string& problem) {
       sound = line == kFirstLine;
     } else {
       std::vector<std::string> fields = Split(line, '\t');
-      Warning kind = Warning::kNone;
-      for (auto [known, name] : kKinds) {
-        if (fields.size() == 4 && fields[1] == name) kind = known;
+      std::optional<CheckKind> kind;
+      for (CheckKind known : protocol::kChecks) {
+        if (fields.size() == 4 && fields[1] == KindName(known)) kind = known;
       }
       std::int64_t at = 0;
-      sound = kind != Warning::kNone && !fields[0].empty() && Seconds(fields[2], at);
+      sound = kind && !fields[0].empty() && Seconds(fields[2], at);
       if (sound && fields[3] == "delivered") {
-        Delivered(fields[0], kind, at);
+        Delivered(fields[0], *kind, at);
       } else if (sound && fields[3].rfind("held", 0) == 0) {
-        Held(fields[0], kind, at, fields[3]);
+        Held(fields[0], *kind, at, fields[3]);
       } else {
         sound = false;
       }
@@ -68,19 +57,19 @@ bool Ledger::Read(std::string_view text, std::string& problem) {
   return sound;
 }
 
-std::optional<std::int64_t> Ledger::LastDelivered(std::string_view login, Warning kind) const {
+std::optional<std::int64_t> Ledger::LastDelivered(std::string_view login, CheckKind kind) const {
   auto found = entries_.find({DosUpper(login), kind});
   if (found == entries_.end()) return std::nullopt;
   return found->second.delivered;
 }
 
-void Ledger::Delivered(std::string_view login, Warning kind, std::int64_t now) {
+void Ledger::Delivered(std::string_view login, CheckKind kind, std::int64_t now) {
   Entry& entry = entries_[{DosUpper(login), kind}];
   entry.login = login;
   entry.delivered = now;
 }
 
-void Ledger::Held(std::string_view login, Warning kind, std::int64_t now, std::string_view why) {
+void Ledger::Held(std::string_view login, CheckKind kind, std::int64_t now, std::string_view why) {
   Entry& entry = entries_[{DosUpper(login), kind}];
   entry.login = login;
   entry.held = now;

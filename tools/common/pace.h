@@ -14,8 +14,9 @@
 //   korvel-ledger 1
 //   LOGIN<TAB>KIND<TAB>SECONDS<TAB>delivered
 //   LOGIN<TAB>KIND<TAB>SECONDS<TAB>held: warned N days ago
-// KIND is size, msglog or trash; SECONDS the time since 1970. A login
-// holds no tab or line end (users.h refuses them).
+// KIND is the check's short name (protocol/checks.h: size, msglog,
+// trash); SECONDS the time since 1970. A login holds no tab or line end
+// (users.h refuses them).
 
 #include <cstdint>
 #include <map>
@@ -24,18 +25,16 @@
 #include <string_view>
 #include <utility>
 
+#include "common/call.h"
 #include "common/message_file.h"
 
 namespace korvel::tools {
 
-enum class Warning { kNone, kSize, kMessageLog, kTrash };
-
-// Which user warning `message`, korvel's file `file_name`, is: korvel
-// writes each kind into a file of its own (KV_USER.RPT the size warning,
-// UMSGLOG.RPT the Message Log's, TRSHLOG.RPT the Trash folder's, names
-// compared without regard to case), urgent and with no file attached.
-// kNone for anything else, an administrators' report above all.
-Warning WarningOf(std::string_view file_name, const MessageFile& message);
+// Which check's user warning `message`, korvel's file `file_name`, is:
+// korvel writes each check's into a file of its own (protocol/checks.h),
+// urgent and with no file attached. None for anything else, an
+// administrators' report above all.
+std::optional<CheckKind> WarningOf(std::string_view file_name, const MessageFile& message);
 
 class Ledger {
  public:
@@ -45,9 +44,9 @@ class Ledger {
 
   // When `login` (without regard to case) was last delivered a `kind`
   // warning.
-  std::optional<std::int64_t> LastDelivered(std::string_view login, Warning kind) const;
-  void Delivered(std::string_view login, Warning kind, std::int64_t now);
-  void Held(std::string_view login, Warning kind, std::int64_t now, std::string_view why);
+  std::optional<std::int64_t> LastDelivered(std::string_view login, CheckKind kind) const;
+  void Delivered(std::string_view login, CheckKind kind, std::int64_t now);
+  void Held(std::string_view login, CheckKind kind, std::int64_t now, std::string_view why);
 
   // The text, without the entries older than `days` before `now`.
   std::string Text(std::int64_t now, long long days) const;
@@ -59,7 +58,7 @@ class Ledger {
     std::optional<std::int64_t> held;
     std::string why;
   };
-  std::map<std::pair<std::string, Warning>, Entry> entries_;  // by login in capitals
+  std::map<std::pair<std::string, CheckKind>, Entry> entries_;  // by login in capitals
 };
 
 // The words a warning held back is said with: "held back: warned N days

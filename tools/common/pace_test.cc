@@ -17,17 +17,17 @@ TEST(Pace, TellsEachKindOfUserWarningByItsFile) {
   struct Row {
     const char* file;
     MessageFile message;
-    Warning kind;
+    std::optional<CheckKind> kind;
   } rows[] = {
-      {"KV_USER.RPT", Warned(true), Warning::kSize},
-      {"kv_user.rpt", Warned(true), Warning::kSize},
-      {"UMSGLOG.RPT", Warned(true), Warning::kMessageLog},
-      {"TRSHLOG.RPT", Warned(true), Warning::kTrash},
+      {"KV_USER.RPT", Warned(true), CheckKind::kSize},
+      {"kv_user.rpt", Warned(true), CheckKind::kSize},
+      {"UMSGLOG.RPT", Warned(true), CheckKind::kMessageLog},
+      {"TRSHLOG.RPT", Warned(true), CheckKind::kTrash},
       // The administrators' reports, and anything not a user warning.
-      {"ADMIN.RPT", Warned(false, "MAILBOX.RPT"), Warning::kNone},
-      {"KV_USER.RPT", Warned(false), Warning::kNone},
-      {"KV_USER.RPT", Warned(true, "MAILBOX.RPT"), Warning::kNone},
-      {"OTHER.RPT", Warned(true), Warning::kNone},
+      {"ADMIN.RPT", Warned(false, "MAILBOX.RPT"), std::nullopt},
+      {"KV_USER.RPT", Warned(false), std::nullopt},
+      {"KV_USER.RPT", Warned(true, "MAILBOX.RPT"), std::nullopt},
+      {"OTHER.RPT", Warned(true), std::nullopt},
   };
   for (const Row& row : rows) EXPECT_EQ(WarningOf(row.file, row.message), row.kind) << row.file;
 }
@@ -37,12 +37,12 @@ TEST(Pace, TheLedgerKeepsTheLastDeliveryOfEachKindWithinThePace) {
   Ledger ledger;
   std::string problem;
   ASSERT_TRUE(ledger.Read("", problem));
-  ledger.Delivered("tam", Warning::kSize, kNow - 3 * kDay);
-  ledger.Delivered("tam", Warning::kTrash, kNow - 30 * kDay);
-  ledger.Held("TAM", Warning::kSize, kNow, HeldBackWords(kNow - 3 * kDay, kNow));
-  ledger.Delivered("bob", Warning::kMessageLog, kNow - kDay);
-  EXPECT_EQ(ledger.LastDelivered("Tam", Warning::kSize), kNow - 3 * kDay);
-  EXPECT_FALSE(ledger.LastDelivered("tam", Warning::kMessageLog));
+  ledger.Delivered("tam", CheckKind::kSize, kNow - 3 * kDay);
+  ledger.Delivered("tam", CheckKind::kTrash, kNow - 30 * kDay);
+  ledger.Held("TAM", CheckKind::kSize, kNow, HeldBackWords(kNow - 3 * kDay, kNow));
+  ledger.Delivered("bob", CheckKind::kMessageLog, kNow - kDay);
+  EXPECT_EQ(ledger.LastDelivered("Tam", CheckKind::kSize), kNow - 3 * kDay);
+  EXPECT_FALSE(ledger.LastDelivered("tam", CheckKind::kMessageLog));
   // Written with the entries past a pace of 7 days dropped, and read back.
   const std::string text = ledger.Text(kNow, 7);
   EXPECT_EQ(text,
@@ -53,7 +53,7 @@ TEST(Pace, TheLedgerKeepsTheLastDeliveryOfEachKindWithinThePace) {
   Ledger again;
   ASSERT_TRUE(again.Read(text, problem)) << problem;
   EXPECT_EQ(again.Text(kNow, 7), text);
-  EXPECT_FALSE(again.LastDelivered("tam", Warning::kTrash));
+  EXPECT_FALSE(again.LastDelivered("tam", CheckKind::kTrash));
   EXPECT_EQ(HeldBackWords(kNow - kDay - 5, kNow), "held back: warned 1 day ago");
 }
 

@@ -15,7 +15,9 @@
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/system.h"
+#include "protocol/files.h"
 #include "protocol/import_status.h"
+#include "protocol/settings_file.h"
 
 namespace korvel::tools {
 namespace {
@@ -32,10 +34,10 @@ int Chkstat(Store& store, const Call& call, Complaints& say) {
   // Begun at the first user: what the store says of its users comes first.
   auto begin = [&] {
     if (sizes || ages) return;
-    if (request.sizes) {
+    if (request.kind == CheckKind::kSize) {
       sizes.emplace(store.PostOffice());
     } else {
-      ages.emplace(store.PostOffice(), request.folder, request.days);
+      ages.emplace(store.PostOffice(), request.kind, request.days);
     }
   };
   bool whole = store.EachUser(say, [&](const User& user) {
@@ -71,12 +73,14 @@ int Export(Store& store, const Call& call, Complaints& say) {
     if (opened) return;
     opened = true;
     open = file.Open(call.file);
-    file.Write("EXPORT 5.0  Directory of post office " + store.PostOffice() + "\r\n\r\n");
+    file.Write(std::string(protocol::kExport) + " 5.0  Directory of post office " +
+               store.PostOffice() + "\r\n\r\n");
   };
   bool whole = store.EachUser(say, [&](const User& user) {
     begin();
-    file.Write("Name: " + user.listed + "\r\nAddr: " + store.AddressOf(user) +
-               "\r\nLocn: L\r\n\r\n");
+    using namespace protocol;
+    file.Write(std::string(kNameKey) + " " + user.listed + "\r\n" + std::string(kAddressKey) + " " +
+               store.AddressOf(user) + "\r\n" + std::string(kLocationKey) + " L\r\n\r\n");
     ++entries;
   });
   begin();
@@ -104,7 +108,7 @@ bool Missing(const StoreKind& kind, std::string_view note, std::string_view prob
 
 // A user warning to each of `users`, each with what the store can tell
 // that user after korvel's text.
-std::vector<bool> DeliverWarning(Store& store, const Message& message, Warning warning,
+std::vector<bool> DeliverWarning(Store& store, const Message& message, CheckKind check,
                                  const std::vector<User>& users, Complaints& say) {
   std::vector<bool> done;
   std::vector<std::string> seen;
@@ -119,15 +123,15 @@ std::vector<bool> DeliverWarning(Store& store, const Message& message, Warning w
       continue;
     }
     Message own = message;
-    if (warning == Warning::kSize) {
+    if (check == CheckKind::kSize) {
       std::vector<FolderFigures> folders;
       if (store.FoldersOf(user, folders, say)) own.details = WhereTheSpaceWent(folders);
     } else {
-      Folder folder = warning == Warning::kTrash ? Folder::kTrash : Folder::kMessageLog;
-      long long days = 0;
+      // The days, from the subject as korvel composed it.
+      auto figures = protocol::ReadWarningSubject(check, message.file.subject);
       Figures old;
-      if (DaysOfWarning(message.file.subject, days) && store.OldOf(user, folder, days, old, say)) {
-        own.details = OldMessagesText(folder, days, old);
+      if (figures && store.OldOf(user, check, figures->limit, old, say)) {
+        own.details = OldMessagesText(check, figures->limit, old);
       }
     }
     std::vector<bool> one = store.Deliver(own, {user}, say);
@@ -148,24 +152,24 @@ struct Outcome {
 // cannot be had the warning goes as if there were no pace.
 Outcome Delivered(Store& store, const Call& call, const Message& message,
                   const std::vector<User>& users, Complaints& say) {
-  const Warning warning = WarningOf(call.file, message.file);
+  const std::optional<CheckKind> warning = WarningOf(call.file, message.file);
   const long long days = store.RemindDays();
   auto count = [](const std::vector<bool>& done) {
     return static_cast<std::size_t>(std::count(done.begin(), done.end(), true));
   };
   Outcome outcome;
-  if (warning == Warning::kNone) {
+  if (!warning) {
     outcome.delivered = count(store.Deliver(message, users, say));
     return outcome;
   }
   if (days <= 0) {
-    outcome.delivered = count(DeliverWarning(store, message, warning, users, say));
+    outcome.delivered = count(DeliverWarning(store, message, *warning, users, say));
     return outcome;
   }
   std::string text;
   if (!store.OpenLedger(text, say)) {
     say.Note("the reminder pace could not be kept; delivered as if it were 0");
-    outcome.delivered = count(DeliverWarning(store, message, warning, users, say));
+    outcome.delivered = count(DeliverWarning(store, message, *warning, users, say));
     outcome.pace_kept = false;
     return outcome;
   }
@@ -176,19 +180,19 @@ Outcome Delivered(Store& store, const Call& call, const Message& message,
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
   std::vector<User> due;
   for (const User& user : users) {
-    std::optional<std::int64_t> last = ledger.LastDelivered(user.login, warning);
+    std::optional<std::int64_t> last = ledger.LastDelivered(user.login, *warning);
     if (last && *last <= now && now - *last < days * 86400) {
       std::string why = HeldBackWords(*last, now);
       say.Note(user.login + ": " + why);
-      ledger.Held(user.login, warning, now, why);
+      ledger.Held(user.login, *warning, now, why);
       ++outcome.held;
     } else {
       due.push_back(user);
     }
   }
-  std::vector<bool> done = DeliverWarning(store, message, warning, due, say);
+  std::vector<bool> done = DeliverWarning(store, message, *warning, due, say);
   for (std::size_t i = 0; i < due.size() && i < done.size(); ++i) {
-    if (done[i]) ledger.Delivered(due[i].login, warning, now);
+    if (done[i]) ledger.Delivered(due[i].login, *warning, now);
   }
   if (!store.CloseLedger(ledger.Text(now, days), say)) {
     say.Note("the reminder pace could not be kept: its ledger was not written");
@@ -258,20 +262,14 @@ int Import(Store& store, const Call& call, const StoreKind& kind, Complaints& sa
   return ImportStatus(outcome, say);
 }
 
-// A key of POSTKEEP.INI, without regard to case, its value trimmed; ""
-// where it is not given.
+// A key of POSTKEEP.INI by korvel's own rule (protocol/settings_file.h):
+// the store the nightly run would open; "" where no line holds it.
 std::string Setting(std::string_view text, std::string_view key) {
-  std::string value;
-  EachLine(text, [&](std::string_view line, std::size_t) {
-    std::size_t equals = line.find('=');
-    if (equals != std::string_view::npos && SameDosName(Trim(line.substr(0, equals)), key)) {
-      value = Trim(line.substr(equals + 1));
-    }
-  });
-  return value;
+  return protocol::SettingIn(text, key).value_or("");
 }
 
-long long Number(const std::string& text) {
+long long Number(std::string_view text) {
+  text = Trim(text);
   long long number = 0;
   for (char c : text) {
     if (c < '0' || c > '9' || number > 1000000000) break;
@@ -280,20 +278,24 @@ long long Number(const std::string& text) {
   return number;
 }
 
-// A user warning as korvel writes it, its user text included.
-Message UserWarning(const std::string& from, const std::string& to, const std::string& subject,
-                    const std::string& text_file) {
+// A user warning of `check` as korvel writes it, its user text included;
+// its subject as IMPORT's parser keeps it, after "Subject:".
+Message UserWarning(CheckKind check, const std::string& to, std::string_view figure,
+                    std::string_view limit) {
+  const protocol::CheckWords& words = protocol::WordsOf(check);
   Message message;
-  message.file.from = from;
+  message.file.from = words.sender;
   message.file.recipients = {to};
   message.file.urgent = true;
-  message.file.subject = subject;
-  std::optional<std::string> text = ReadDosFile(text_file);
+  message.file.subject =
+      protocol::WarningSubject(check, figure, limit).substr(protocol::kSubjectKeyword.size());
+  std::optional<std::string> text = ReadDosFile(std::string(words.user_text));
   if (text) {
     message.text.push_back({*text, true});
   } else {
-    message.text.push_back(
-        {std::string(42, ' ') + "\r\nNo message was prepared by the Administrator.\r\n", false});
+    message.text.push_back({std::string(protocol::kNoTextBlanks, ' ') + "\r\n" +
+                                std::string(protocol::kNoTextLine) + "\r\n",
+                            false});
   }
   return message;
 }
@@ -314,18 +316,29 @@ bool Answered(std::string_view name, std::string_view usage, int argc, char** ar
   return true;
 }
 
-std::string_view UsageOf(Program program) {
+std::string UsageOf(Program program) {
+  using namespace protocol;
+  const std::string start = "postoffice password path ";
   switch (program) {
-    case Program::kChkstat:
-      return "postoffice password path MESSAGES/ALL | MESSAGES/MSGLOG/DAYS/n |\n"
-             "       MESSAGES/TRASHFOLD/DAYS/n\n"
-             "Lists every mailbox's sizes, or the old messages of its Message Log or Trash folder.";
+    case Program::kChkstat: {
+      std::string requests;
+      for (std::size_t i = 0; i < std::size(kChecks); ++i) {
+        const CheckWords& words = WordsOf(kChecks[i]);
+        requests += (i == 0   ? ""
+                     : i == 1 ? " | "
+                              : " |\n       ") +
+                    std::string(words.request) + (words.takes_days ? "n" : "");
+      }
+      return start + requests +
+             "\nLists every mailbox's sizes, or the old messages of its Message Log or Trash "
+             "folder.";
+    }
     case Program::kExport:
-      return "postoffice password path @FILE DIRECTORY/LL/LR\n"
-             "Writes the user directory into FILE.";
+      return start + std::string(kFileMark) + "FILE " + std::string(kExportRequest) +
+             "\nWrites the user directory into FILE.";
     case Program::kImport:
-      return "postoffice password path @FILE\n"
-             "Delivers korvel's message file FILE to the users it names.";
+      return start + std::string(kFileMark) +
+             "FILE\nDelivers korvel's message file FILE to the users it names.";
   }
   return "";
 }
@@ -346,15 +359,16 @@ int TestSender(std::string_view name, int argc, char** argv, const StoreKind& ki
     say.Problem("usage: " + std::string(name) + " USER   (in korvel's working directory)");
     return say.Status();
   }
-  std::optional<std::string> settings = ReadDosFile("POSTKEEP.INI");
+  std::optional<std::string> settings = ReadDosFile(std::string(protocol::kSettingsFile));
   if (!settings) {
-    say.Problem("no POSTKEEP.INI here: run it in korvel's working directory");
+    say.Problem("no " + std::string(protocol::kSettingsFile) +
+                " here: run it in korvel's working directory");
     return say.Status();
   }
   Call call{Program::kImport,
-            Setting(*settings, "PONAME"),
-            Setting(*settings, "POPASS"),
-            Setting(*settings, "POPATH"),
+            Setting(*settings, protocol::kPoNameKey),
+            Setting(*settings, protocol::kPoPassKey),
+            Setting(*settings, protocol::kPoPathKey),
             "",
             std::nullopt,
             ""};
@@ -365,38 +379,27 @@ int TestSender(std::string_view name, int argc, char** argv, const StoreKind& ki
     say.Problem("no one user is named \"" + std::string(argv[1]) + "\"");
     return say.Status();
   }
-  std::vector<FolderFigures> folders;
-  long long bytes = 0;
-  if (store->FoldersOf(user, folders, say)) {
-    for (const FolderFigures& folder : folders) bytes = SaturatingSum(bytes, folder.bytes);
-  }
-  const std::string msglog_days = Setting(*settings, "MSGLOGDAYS");
-  const std::string trash_days = Setting(*settings, "TRASHDAYS");
-  Figures sent, trash;
-  store->OldOf(user, Folder::kMessageLog, Number(msglog_days), sent, say);
-  store->OldOf(user, Folder::kTrash, Number(trash_days), trash, say);
-  // The subjects as korvel words them (its numbers with a blank either side).
-  const Message warnings[] = {
-      UserWarning(
-          "Veldrane", user.listed,
-          "Subject: Your mailbox size is " + std::to_string(bytes >= 1000 ? bytes / 1000 : bytes) +
-              " KBytes. The limit is " + Setting(*settings, "MAILBOXSIZELIMIT") + " KBytes.",
-          "KORVEL.TXT"),
-      UserWarning("MessageLog Date Checker", user.listed,
-                  "Subject:  " + std::to_string(sent.old) +
-                      " msgs in your Message Log Folder older than " + msglog_days + " days.",
-                  "msglog.TXT"),
-      UserWarning("Trash Folder Date Checker", user.listed,
-                  "Subject: " + std::to_string(trash.old) +
-                      "  old messages in your Trash Folder, " + trash_days + " days is the limit.",
-                  "TRASH.TXT"),
-  };
-  const Warning kinds[] = {Warning::kSize, Warning::kMessageLog, Warning::kTrash};
   std::size_t sent_count = 0;
-  for (int i = 0; i < 3; ++i) {
-    Message message = warnings[i];
-    message.file.subject = message.file.subject.substr(8);  // as the parser keeps it
-    for (bool done : DeliverWarning(*store, message, kinds[i], {user}, say)) sent_count += done;
+  for (CheckKind check : protocol::kChecks) {
+    std::string figure, limit;
+    if (check == CheckKind::kSize) {
+      std::vector<FolderFigures> folders;
+      long long bytes = 0;
+      if (store->FoldersOf(user, folders, say)) {
+        for (const FolderFigures& folder : folders) bytes = SaturatingSum(bytes, folder.bytes);
+      }
+      figure = std::to_string(bytes >= 1000 ? bytes / 1000 : bytes);
+      limit = std::to_string(Number(Setting(*settings, protocol::WordsOf(check).limit_key)));
+    } else {
+      // The days as korvel holds them; the count in korvel's printed form,
+      // a blank either side.
+      limit = Setting(*settings, protocol::WordsOf(check).limit_key);
+      Figures old;
+      store->OldOf(user, check, Number(limit), old, say);
+      figure = " " + std::to_string(old.old) + " ";
+    }
+    Message message = UserWarning(check, user.listed, figure, limit);
+    for (bool done : DeliverWarning(*store, message, check, {user}, say)) sent_count += done;
   }
   std::printf("%s: %zu of 3 test warnings delivered to %s\n", std::string(name).c_str(), sent_count,
               user.login.c_str());

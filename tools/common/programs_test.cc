@@ -32,7 +32,7 @@ class MemoryStore : public Store {
   bool Count(const User& user, const Request& request, Figures& figures, Complaints&) override {
     std::size_t at = static_cast<std::size_t>(&user - held.users.data());
     figures = {static_cast<long long>(at + 1), 1000 * static_cast<long long>(at + 1), 0,
-               request.sizes ? 0 : 1};
+               request.kind == CheckKind::kSize ? 0 : 1};
     return held.countable[at];
   }
   std::string AddressOf(const User& user) const override { return user.name + "@main"; }
@@ -55,7 +55,7 @@ class MemoryStore : public Store {
     folders = {{"INBOX", 1, 1000}, {"Archive", 2, 3000}};
     return true;
   }
-  bool OldOf(const User&, Folder, long long, Figures&, Complaints&) override { return false; }
+  bool OldOf(const User&, CheckKind, long long, Figures&, Complaints&) override { return false; }
   long long RemindDays() const override { return held.remind; }
   bool OpenLedger(std::string& text, Complaints& say) override {
     if (!held.ledger) say.Note("the ledger is locked");

@@ -89,14 +89,15 @@ class Store {
 
   // Where the store can tell a warned user more (details.h): the folders
   // of `user`'s mailbox with their figures, INBOX first; and the old
-  // messages of one folder (Figures' old, old_bytes, oldest). False where
-  // it cannot, or is set not to; the warning then goes without.
+  // messages of the folder an age check is of (Figures' old, old_bytes,
+  // oldest). False where it cannot, or is set not to; the warning then
+  // goes without.
   virtual bool FoldersOf(const User& /*user*/, std::vector<FolderFigures>& /*folders*/,
                          Complaints& /*say*/) {
     return false;
   }
-  virtual bool OldOf(const User& /*user*/, Folder /*folder*/, long long /*days*/, Figures& /*old*/,
-                     Complaints& /*say*/) {
+  virtual bool OldOf(const User& /*user*/, CheckKind /*check*/, long long /*days*/,
+                     Figures& /*old*/, Complaints& /*say*/) {
     return false;
   }
 

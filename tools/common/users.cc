@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
+#include "protocol/files.h"
 
 namespace korvel::tools {
 namespace {
@@ -17,7 +18,7 @@ std::string Unlistable(std::string_view bytes) {
   for (unsigned char c : bytes) {
     if (c < 32 || c == 127) return "a control character";
   }
-  for (std::string_view words : {"Subtotal", "Mailbox Name"}) {
+  for (std::string_view words : {protocol::kListingEnd, protocol::kListingHeader}) {
     if (bytes.find(words) != std::string_view::npos) return "\"" + std::string(words) + "\"";
   }
   return "";
@@ -207,7 +208,7 @@ void AssignListedNames(std::vector<User>& users, std::vector<std::string>* probl
 Found FindRecipient(const std::vector<User>& users, std::string_view name,
                     const std::string& postmaster, std::size_t& index) {
   name = Trim(name);
-  std::string wanted = SameDosName(name, "Administrator") ? postmaster : std::string(name);
+  std::string wanted = SameDosName(name, protocol::kAdministrator) ? postmaster : std::string(name);
   auto pass = [&](auto&& matches) {
     int found = 0;
     for (std::size_t i = 0; i < users.size(); ++i) {

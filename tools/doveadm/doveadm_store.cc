@@ -136,18 +136,19 @@ class DoveadmStore : public mailhost::HostStore {
   // once, however often doveadm answers for them.
   bool CountAll(const Request& request, std::string& problem) {
     const std::vector<std::string> all = {"*"};
-    const std::vector<std::string>& names = request.sizes ? all : NamesOf(request.folder);
+    const bool sizes = request.kind == CheckKind::kSize;
+    const std::vector<std::string>& names = sizes ? all : FolderNames(request.kind);
     // The folder of a user that the age figures are of: the first of the
     // names it holds (names.size() while none).
     const auto none = static_cast<std::uint8_t>(std::min<std::size_t>(names.size(), 255));
-    std::vector<std::uint8_t> chosen(request.sizes ? 0 : roster_.size(), none);
+    std::vector<std::uint8_t> chosen(sizes ? 0 : roster_.size(), none);
     auto rank_of = [&](std::string_view mailbox) {
       return static_cast<std::uint8_t>(std::min<std::size_t>(Rank(names, mailbox), 255));
     };
     // The INBOX is asked beside the age check's folders: a user who holds
     // none of them answers for it, so that silence means something.
     std::vector<std::string> asked = names;
-    if (!request.sizes && Rank(names, "INBOX") == names.size()) asked.push_back("INBOX");
+    if (!sizes && Rank(names, "INBOX") == names.size()) asked.push_back("INBOX");
     std::set<std::pair<std::uint32_t, std::string>> twin_seen;
     auto first_time = [&](std::uint32_t user, std::string key) {
       return !roster_.twin(user) || twin_seen.emplace(user, std::move(key)).second;
@@ -163,7 +164,7 @@ class DoveadmStore : public mailhost::HostStore {
           Tally& tally = tallies_[user];
           tally.answered = true;
           if (!first_time(user, "s" + std::string(row.mailbox))) return;
-          if (request.sizes) {
+          if (sizes) {
             tally.messages = SaturatingSum(tally.messages, row.messages);
             tally.bytes = SaturatingSum(tally.bytes, row.vsize);
             return;
@@ -177,7 +178,7 @@ class DoveadmStore : public mailhost::HostStore {
           tally.bytes = row.vsize;
         },
         failures, problem);
-    if (answered && !request.sizes) {
+    if (answered && !sizes) {
       answered = doveadm_->Old(
           "", names, request.days, settings_.by_saved_date,
           [&](const MessageRow& row) {
@@ -234,14 +235,8 @@ class DoveadmStore : public mailhost::HostStore {
   }
 
   void Counted(const Request& request, Complaints& say) override {
-    if (request.sizes || !any_mailbox_ || any_folder_) return;
-    const std::vector<std::string>& names = NamesOf(request.folder);
-    std::string list;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
-    }
-    say.Problem("no mailbox holds a folder named " + list + "; set " +
-                (request.folder == Folder::kTrash ? "trash" : "sent") + " =");
+    if (request.kind == CheckKind::kSize || !any_mailbox_ || any_folder_) return;
+    SayNoFolderFound(request, "mailbox", say);
   }
 
   std::string AddressOf(const User& user) const override {
@@ -329,9 +324,10 @@ class DoveadmStore : public mailhost::HostStore {
     return true;
   }
 
-  bool OldOf(const User& user, Folder folder, long long days, Figures& old, Complaints&) override {
+  bool OldOf(const User& user, CheckKind check, long long days, Figures& old,
+             Complaints&) override {
     if (!settings_.details) return false;
-    const std::vector<std::string>& names = NamesOf(folder);
+    const std::vector<std::string>& names = FolderNames(check);
     std::string problem, mailbox;
     std::size_t best = names.size();
     bool answered = doveadm_->Status(
@@ -391,10 +387,6 @@ class DoveadmStore : public mailhost::HostStore {
   }
 
  private:
-  const std::vector<std::string>& NamesOf(Folder folder) const {
-    return folder == Folder::kTrash ? settings_.trash : settings_.sent;
-  }
-
   // `ask`, asked again (each time from the start) when doveadm gave no
   // answer in its time, at most kAttempts times; each retry said.
   template <class Ask>

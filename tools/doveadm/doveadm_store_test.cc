@@ -44,7 +44,7 @@ Listing List(FakeDoveadm* doveadm, const Request& request, StoreSettings setting
   return listing;
 }
 
-FakeFolder Folder(std::string name, std::vector<FakeMessage> messages) {
+FakeFolder Box(std::string name, std::vector<FakeMessage> messages) {
   return {std::move(name), std::move(messages)};
 }
 
@@ -52,16 +52,16 @@ FakeDoveadm* Host() {
   auto* doveadm = new FakeDoveadm;
   doveadm->users = {"tam", "ines", "bob", "never"};
   const long long old = FakeDoveadm::kNow - 40 * 86400, fresh = FakeDoveadm::kNow;
-  doveadm->mailboxes["tam"] = {Folder("INBOX", {{1, 1000, fresh}, {2, 500, fresh}}),
-                               Folder("Sent", {{1, 300, old}, {2, 200, fresh}})};
-  doveadm->mailboxes["ines"] = {Folder("INBOX", {{1, 700, fresh}})};
-  doveadm->mailboxes["bob"] = {Folder("INBOX", {{1, 900, fresh}}), Folder("Sent", {{7, 100, old}})};
+  doveadm->mailboxes["tam"] = {Box("INBOX", {{1, 1000, fresh}, {2, 500, fresh}}),
+                               Box("Sent", {{1, 300, old}, {2, 200, fresh}})};
+  doveadm->mailboxes["ines"] = {Box("INBOX", {{1, 700, fresh}})};
+  doveadm->mailboxes["bob"] = {Box("INBOX", {{1, 900, fresh}}), Box("Sent", {{7, 100, old}})};
   doveadm->fields["tam"] = {FieldValue::kValue, "Tam Oakhurst"};
   return doveadm;
 }
 
 const Request kSizes{};
-const Request kSentOlderThan10{false, Folder::kMessageLog, 10};
+const Request kSentOlderThan10{CheckKind::kMessageLog, 10};
 
 TEST(DoveadmStore, CountsEachUsersOwnFolders) {
   Listing sizes = List(Host(), kSizes);
@@ -86,7 +86,7 @@ TEST(DoveadmStore, ALoginGivenTwiceIsOneUserCountedOnce) {
     doveadm->users = {"tam", "ines", "tam", "bob", "never", "tam"};
     Listing twice = List(doveadm, request);
     Listing once = List(Host(), request);
-    EXPECT_EQ(twice.rows, once.rows) << request.sizes;
+    EXPECT_EQ(twice.rows, once.rows) << static_cast<int>(request.kind);
     EXPECT_EQ(twice.said, "") << "no line about a twin";
   }
 }

@@ -92,14 +92,14 @@ class MaildirStore : public mailhost::HostStore {
         break;
       case MaildirWalk::State::kSound:
         any_maildir_ = true;
-        if (request.sizes) {
+        if (request.kind == CheckKind::kSize) {
           for (const std::string& folder : walk_->Folders(settings_.fs_layout, notes)) {
             sound = walk_->Count(folder, nullptr, figures, problems, notes) && sound;
           }
         } else {
           bool found = false;
           std::string folder =
-              walk_->FindFolder(NamesOf(request.folder), settings_.fs_layout, found);
+              walk_->FindFolder(FolderNames(request.kind), settings_.fs_layout, found);
           any_folder_ = any_folder_ || found;
           // One moment for every mailbox of the listing.
           if (!old_before_) {
@@ -116,14 +116,8 @@ class MaildirStore : public mailhost::HostStore {
   // A folder that no Maildir holds is more likely a name the settings miss
   // than a store where nobody keeps one.
   void Counted(const Request& request, Complaints& say) override {
-    if (request.sizes || !any_maildir_ || any_folder_) return;
-    const std::vector<std::string>& names = NamesOf(request.folder);
-    std::string list;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
-    }
-    say.Problem("no Maildir holds a folder named " + list + "; set " +
-                (request.folder == Folder::kTrash ? "trash" : "sent") + " =");
+    if (request.kind == CheckKind::kSize || !any_maildir_ || any_folder_) return;
+    SayNoFolderFound(request, "Maildir", say);
   }
 
   std::string AddressOf(const User& user) const override {
@@ -192,11 +186,12 @@ class MaildirStore : public mailhost::HostStore {
     return true;
   }
 
-  bool OldOf(const User& user, Folder folder, long long days, Figures& old, Complaints&) override {
+  bool OldOf(const User& user, CheckKind check, long long days, Figures& old,
+             Complaints&) override {
     std::optional<MaildirWalk> walk;
     if (!settings_.details || !Walk(user, walk)) return false;
     bool found = false;
-    std::string path = walk->FindFolder(NamesOf(folder), settings_.fs_layout, found);
+    std::string path = walk->FindFolder(FolderNames(check), settings_.fs_layout, found);
     std::vector<std::string> problems, notes;
     std::time_t old_before = std::time(nullptr) - static_cast<std::time_t>(days) * 86400;
     return found && walk->Count(path, &old_before, old, problems, notes);
@@ -230,10 +225,6 @@ class MaildirStore : public mailhost::HostStore {
     walk.emplace(mail.boundary);
     std::string problem;
     return walk->Check(mail.maildir, problem) == MaildirWalk::State::kSound;
-  }
-
-  const std::vector<std::string>& NamesOf(Folder folder) const {
-    return folder == Folder::kTrash ? settings_.trash : settings_.sent;
   }
 
   // Who a delivery made as root belongs to: the user's uid and gid where

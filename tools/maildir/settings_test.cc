@@ -19,8 +19,11 @@ TEST(StoreSettings, ReadsEveryKeyAndRefusesWhatItCannotTake) {
   EXPECT_EQ(settings.domain, "Example.org");
   EXPECT_EQ(settings.users, "/etc/dovecot/users");
   EXPECT_TRUE(settings.fs_layout);
-  EXPECT_EQ(settings.sent, (std::vector<std::string>{"Sent Items", "Sent"}));
-  EXPECT_EQ(settings.trash, (std::vector<std::string>{"Deleted Items"}));
+  EXPECT_EQ(settings.FolderNames(CheckKind::kMessageLog),
+            (std::vector<std::string>{"Sent Items", "Sent"}));
+  EXPECT_EQ(settings.FolderNames(CheckKind::kTrash), (std::vector<std::string>{"Deleted Items"}));
+  EXPECT_EQ(StoreSettings().FolderNames(CheckKind::kTrash),
+            (std::vector<std::string>{"Trash", "Deleted Items", "Deleted Messages"}));
   EXPECT_EQ(settings.deliver,
             (std::vector<std::string>{"/usr/lib/dovecot/dovecot-lda", "-d", "%u"}));
   EXPECT_EQ(settings.mail, "%h/Mail");

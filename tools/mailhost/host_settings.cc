@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "mailhost/host_settings.h"
 
+#include <optional>
+
 #include "common/text.h"
 #include "mailhost/delivery_command.h"
 #include "platform/cp437.h"
@@ -26,6 +28,28 @@ bool IdNumber(std::string_view text, long long& value) {
   return value <= 4294967294LL;
 }
 
+std::vector<std::string> DefaultFolderNames(CheckKind check) {
+  switch (check) {
+    case CheckKind::kMessageLog:
+      return {"Sent", "Sent Messages", "Sent Items"};
+    case CheckKind::kTrash:
+      return {"Trash", "Deleted Items", "Deleted Messages"};
+    case CheckKind::kSize:
+      break;
+  }
+  return {};
+}
+
+const std::vector<std::string>& HostSettings::FolderNames(CheckKind check) const {
+  static const std::map<CheckKind, std::vector<std::string>> kDefaults = [] {
+    std::map<CheckKind, std::vector<std::string>> defaults;
+    for (CheckKind kind : protocol::kChecks) defaults[kind] = DefaultFolderNames(kind);
+    return defaults;
+  }();
+  auto given = folders.find(check);
+  return given != folders.end() ? given->second : kDefaults.at(check);
+}
+
 bool ParseHostSettings(std::string_view text, HostSettings& settings, const OwnSetting& own,
                        std::string& error) {
   bool sound = true;
@@ -46,14 +70,17 @@ bool ParseHostSettings(std::string_view text, HostSettings& settings, const OwnS
         equals == std::string_view::npos ? "" : DosUpper(Trim(line.substr(0, equals)));
     std::string value(equals == std::string_view::npos ? "" : Trim(line.substr(equals + 1)));
     bool taken = true;
-    if (key == "DOMAIN") {
+    std::optional<CheckKind> folder;
+    for (CheckKind check : protocol::kChecks) {
+      const std::string_view setting = protocol::WordsOf(check).folder_setting;
+      if (!setting.empty() && key == DosUpper(setting)) folder = check;
+    }
+    if (folder && !NameList(value).empty()) {
+      settings.folders[*folder] = NameList(value);
+    } else if (key == "DOMAIN") {
       settings.domain = value;
     } else if (key == "SECRET") {
       settings.secret = value;
-    } else if (key == "SENT" && !NameList(value).empty()) {
-      settings.sent = NameList(value);
-    } else if (key == "TRASH" && !NameList(value).empty()) {
-      settings.trash = NameList(value);
     } else if (key == "POSTMASTER" && !value.empty()) {
       settings.postmaster = value;
     } else if (key == "DELIVER") {

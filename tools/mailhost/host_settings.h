@@ -12,6 +12,7 @@
 //              "Sent, Sent Messages, Sent Items"
 //   trash      the Trash folder, likewise; default
 //              "Trash, Deleted Items, Deleted Messages"
+//              (each age check's folder setting is protocol/checks.h's)
 //   postmaster the login that "To: Administrator" and the sender stand
 //              for; default "postmaster"; given with "@", it is also the
 //              sender's address as it stands
@@ -31,17 +32,24 @@
 //              old messages are (common/details.h)
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/call.h"
+
 namespace korvel::tools::mailhost {
+
+// The names a folder of an age check's has by default.
+std::vector<std::string> DefaultFolderNames(CheckKind check);
 
 struct HostSettings {
   std::string domain;
   std::string secret;
-  std::vector<std::string> sent = {"Sent", "Sent Messages", "Sent Items"};
-  std::vector<std::string> trash = {"Trash", "Deleted Items", "Deleted Messages"};
+  // The names of each age check's folder, the first a mailbox holds.
+  std::map<CheckKind, std::vector<std::string>> folders;
+  const std::vector<std::string>& FolderNames(CheckKind check) const;
   std::string postmaster = "postmaster";
   std::vector<std::string> deliver;
   int timeout = 300;

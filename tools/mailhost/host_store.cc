@@ -26,6 +26,17 @@ bool HostStore::CloseLedger(const std::string& text, Complaints& say) {
   return false;
 }
 
+void HostStore::SayNoFolderFound(const Request& request, std::string_view mailboxes,
+                                 Complaints& say) const {
+  const std::vector<std::string>& names = FolderNames(request.kind);
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  }
+  say.Problem("no " + std::string(mailboxes) + " holds a folder named " + list + "; set " +
+              std::string(protocol::WordsOf(request.kind).folder_setting) + " =");
+}
+
 bool HostStore::OpenHost(const Call& call, std::string_view file, std::string_view kind,
                          HostSettings& settings,
                          const std::function<bool(std::string_view, std::string&)>& parse,

@@ -41,6 +41,17 @@ class HostStore : public Store {
     root_ = std::move(root);
   }
 
+  // The names of `check`'s folder, the first a mailbox holds.
+  const std::vector<std::string>& FolderNames(CheckKind check) const {
+    return host_->FolderNames(check);
+  }
+
+  // Said when an age check's listing is done: a folder that no mailbox
+  // holds (where `mailboxes`, "Maildir" say, were there to hold one) is
+  // more likely a name the settings miss than a store where nobody keeps
+  // one.
+  void SayNoFolderFound(const Request& request, std::string_view mailboxes, Complaints& say) const;
+
   // A path of the settings from the directory.
   std::string FromRoot(const std::string& path) const;
 

@@ -95,14 +95,14 @@ class DemoStore : public Store {
 
   bool Count(const User& user, const Request& request, Figures& figures, Complaints&) override {
     const Mailbox& mailbox = mailboxes_[static_cast<std::size_t>(&user - users_.data())];
-    if (request.sizes) {
+    if (request.kind == CheckKind::kSize) {
       figures = {
           static_cast<long long>(mailbox.message_log_ages.size() + mailbox.trash_ages.size()),
           mailbox.not_shared, mailbox.shared, 0};
       return true;
     }
     const std::vector<int>& ages =
-        request.folder == Folder::kTrash ? mailbox.trash_ages : mailbox.message_log_ages;
+        request.kind == CheckKind::kTrash ? mailbox.trash_ages : mailbox.message_log_ages;
     long long all = static_cast<long long>(ages.size()), aged = 0;
     for (int age : ages) aged += age > request.days;
     figures = {all, all * 1500, 0, aged};

@@ -19,6 +19,7 @@
 #include "platform/posix/posix_outside_files.h"
 #include "platform/posix/posix_process_runner.h"
 #include "platform/system.h"
+#include "protocol/settings_file.h"
 
 namespace korvel {
 namespace {
@@ -88,7 +89,7 @@ void ReplaceWideLockFile(const std::string& name) {
 // ends.
 bool LockWorkingDirectory(FileSystem& files, std::string& problem) {
   FileIdentity settings;
-  if (files.Identify("POSTKEEP.INI", settings) != ErrorCode::kNone) return true;
+  if (files.Identify(protocol::kSettingsFile, settings) != ErrorCode::kNone) return true;
   const std::string name(kLockFileName);
   // The descriptor stays open, and the lock with it, until the process
   // ends; it is closed on exec, so no child holds it.

@@ -17,6 +17,7 @@
 #include "platform/windows/windows_outside_files.h"
 #include "platform/windows/windows_process_runner.h"
 #include "platform/windows/windows_text.h"
+#include "protocol/settings_file.h"
 
 namespace korvel {
 namespace {
@@ -92,7 +93,7 @@ std::wstring OwnerSid(HANDLE file) {
 // settings file, no lock: such a run reads nothing.
 bool LockWorkingDirectory(FileSystem& files, std::string& problem) {
   FileIdentity settings;
-  if (files.Identify("POSTKEEP.INI", settings) != ErrorCode::kNone) return true;
+  if (files.Identify(protocol::kSettingsFile, settings) != ErrorCode::kNone) return true;
   const std::wstring name = Wide(kLockFileName);
   const std::wstring user = UserSid();
   SECURITY_ATTRIBUTES own = {sizeof own, nullptr, FALSE};
