@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "protocol/settings_file.h"
 #include "settings/load_settings.h"
 #include "settings/read_setting.h"
 #include "text/test_support.h"
@@ -79,6 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (mode == 2) {
     fuzz::Require(settings.PoPass == from_tail, "the command line's password was replaced");
+  }
+  // The programs that read POSTKEEP.INI too (a store's test sender) find
+  // each key's value as korvel's lookup does.
+  for (std::string_view key : {"PONAME", "POPASS", "POPATH", "MSGLOGDAYS", "ADMIN1"}) {
+    TestRun reader;
+    reader.fake.files.Put("POSTKEEP.INI", ini);
+    std::string value;
+    if (!reader.Ends([&] { value = ReadSetting(reader.rt, key, false); })) {
+      fuzz::Require(protocol::SettingIn(ini, key).value_or("") == value,
+                    "the programs' lookup differs from korvel's", key);
+    }
   }
   return 0;
 }
