@@ -7,17 +7,18 @@
 #   beneath every room of korvel's and the tools', and include only themselves;
 # - the programs beside korvel (tools/) include only their own room,
 #   tools/common/ (korvel's half of the post-office protocol, which
-#   includes no store), tools/mailhost/ (what a Unix mail host's stores
-#   share, which includes no store either) and src/platform/; no store
-#   includes another;
+#   includes no store), tools/system/ (the tools' seam to a Unix system:
+#   their own files and the one command runner), tools/mailhost/ (what a
+#   Unix mail host's stores share, which includes no store either) and
+#   src/platform/; no store includes another;
 # - only the platform reaches the system: no other file names one
 #   (platform/posix/, platform/windows/, _WIN32, __linux__, __unix__) or
-#   includes a system header (a <....h> header; libcurl's, the HTTP
-#   library the tools use, is none). The exceptions, and only
-#   they: korvel-cmd's two launch files (the interpreter's own way of
-#   starting a program on each system), the mail host's shared room and
-#   the Maildir room (Unix stores, built on POSIX only, which reach their
-#   files one descriptor at a time and run commands without a shell).
+#   includes a system header (a <....h> header; those of the libraries of
+#   their fields the tools use, libcurl's and crypt(3)'s, are none). The
+#   exceptions, and only they: korvel-cmd's two launch files (the
+#   interpreter's own way of starting a program on each system), the
+#   tools' seam to a Unix system and the Maildir room (a Unix store, built
+#   on POSIX only, which reaches its files one descriptor at a time).
 #
 #   tests/check_layers.sh SRC     (the tools/ beside SRC is checked too)
 src=${1:-src}
@@ -27,7 +28,7 @@ speaks_the_system() {
   case $1 in
     "$src"/platform/*) return 0 ;;
     "$tools"/interpreter/launch_posix.cc | "$tools"/interpreter/launch_windows.cc) return 0 ;;
-    "$tools"/mailhost/* | "$tools"/maildir/*) return 0 ;;
+    "$tools"/system/* | "$tools"/maildir/*) return 0 ;;
   esac
   return 1
 }
@@ -41,9 +42,11 @@ allowed() {
     checks) echo "protocol platform text settings postoffice checks" ;;
     run) echo "protocol platform text settings postoffice checks run" ;;
     tools/common) echo "protocol platform common" ;;
-    tools/mailhost) echo "protocol platform common mailhost" ;;
+    tools/system) echo "protocol platform system" ;;
+    tools/mailhost) echo "protocol platform common system mailhost" ;;
     tools/postoffice) echo "protocol platform common postoffice" ;;  # the demo store is no Unix store
-    tools/*) echo "protocol platform common mailhost ${1#tools/}" ;;
+    tools/report) echo "protocol platform report" ;;
+    tools/*) echo "protocol platform common system mailhost ${1#tools/}" ;;
   esac
 }
 check_room() {  # DIRECTORY ROOM
@@ -63,7 +66,7 @@ check_room() {  # DIRECTORY ROOM
     fi
     for header in $(sed -n 's/^#include <\([^>]*\.h\)>.*/\1/p' "$file"); do
       case $header in
-        curl/*) ;;  # the libraries of their fields, which the tools may use
+        curl/* | crypt.h) ;;  # the libraries of their fields, which the tools may use
         *) echo "$file includes the system's <$header>"; status=1 ;;
       esac
     done

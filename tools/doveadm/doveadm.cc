@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "mailhost/command.h"
+#include "system/command.h"
 
 namespace korvel::tools::doveadm {
 namespace {
@@ -108,10 +108,10 @@ class Command : public Doveadm {
   void Save(std::vector<Saving>& savings) override {
     for (Saving& saving : savings) {
       std::vector<std::string> command = Line({"save", "-u", saving.login, "-m", "INBOX"});
-      mailhost::CommandResult result =
-          mailhost::RunCommand(command, saving.message, seconds_, [](std::string_view) {});
+      system::CommandResult result =
+          system::RunCommand(command, saving.message, seconds_, [](std::string_view) {});
       saving.status = !result.ran || result.timed_out || result.overlong ? -1 : result.status;
-      saving.problem = mailhost::CommandProblem(command, result, seconds_);
+      saving.problem = system::CommandProblem(command, result, seconds_);
       if (saving.status == 0 && !result.read_all) {
         // A prefix that passes no standard input (docker exec without -i,
         // ssh -n) has doveadm save an empty message.
@@ -140,10 +140,10 @@ class Command : public Doveadm {
     text.clear();
     std::vector<std::string> command = Line(words);
     Said said;
-    mailhost::CommandResult result = mailhost::RunCommand(
+    system::CommandResult result = system::RunCommand(
         command, "", seconds_,
-        mailhost::CommandOutput{[&](std::string_view line) { text.append(line).append("\n"); },
-                                [&](std::string_view line) { Hear(line, {}, said); }});
+        system::CommandOutput{[&](std::string_view line) { text.append(line).append("\n"); },
+                              [&](std::string_view line) { Hear(line, {}, said); }});
     timed_out_ = result.timed_out;
     status = result.status;
     // A user gone since the listing is no failure of the question.
@@ -192,21 +192,21 @@ class Command : public Doveadm {
            std::string& problem) {
     std::vector<std::string> command = Line(words);
     Said said;
-    mailhost::CommandResult result = mailhost::RunCommand(
+    system::CommandResult result = system::RunCommand(
         command, input, seconds_,
-        mailhost::CommandOutput{line, [&](std::string_view text) { Hear(text, failures, said); }});
+        system::CommandOutput{line, [&](std::string_view text) { Hear(text, failures, said); }});
     timed_out_ = result.timed_out;
     return Answered(command, result, said, problem);
   }
 
   // An error is an error whatever the status: an error of the whole
   // question fails it; errors of users alone explain a failing status.
-  bool Answered(const std::vector<std::string>& command, const mailhost::CommandResult& result,
+  bool Answered(const std::vector<std::string>& command, const system::CommandResult& result,
                 const Said& said, std::string& problem) const {
     problem.clear();
     const std::string& name = command[0];
     if (!result.ran || result.timed_out || result.overlong || result.status == 127) {
-      problem = mailhost::CommandProblem(command, result, seconds_);
+      problem = system::CommandProblem(command, result, seconds_);
       return false;
     }
     if (!said.first.empty()) {
@@ -218,7 +218,7 @@ class Command : public Doveadm {
       return false;
     }
     if (result.status == 0 || (result.status > 0 && said.users > 0)) return true;
-    problem = mailhost::CommandProblem(command, result, seconds_);
+    problem = system::CommandProblem(command, result, seconds_);
     if (std::string_view words = ExitWords(result.status); !words.empty()) {
       problem += ": " + std::string(words);
     }

@@ -9,25 +9,25 @@
 #include <set>
 #include <unordered_map>
 
-#include "common/mail_text.h"
 #include "common/text.h"
 #include "doveadm/doveadm.h"
 #include "doveadm/roster.h"
 #include "doveadm/settings.h"
 #include "mailhost/delivery_command.h"
-#include "mailhost/files.h"
 #include "mailhost/host_store.h"
 #include "mailhost/mail_message.h"
-#include "mailhost/memory.h"
+#include "mailhost/mail_text.h"
 #include "mailhost/passwd_file.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
+#include "system/files.h"
+#include "system/memory.h"
 
 namespace korvel::tools::doveadm {
 namespace {
 
-using mailhost::FileRule;
-using mailhost::ReadOwnFile;
+using system::FileRule;
+using system::ReadOwnFile;
 
 class DoveadmStore : public mailhost::HostStore {
  public:
@@ -75,7 +75,7 @@ class DoveadmStore : public mailhost::HostStore {
       return;
     }
     roster_.Settle(listed_, settings_.domain, problems);
-    mailhost::GiveBackFreedMemory();
+    system::GiveBackFreedMemory();
     if (!each) return;
     for (const std::string& line : problems) say.Problem("the userdb: " + line);
   }
@@ -434,8 +434,8 @@ class DoveadmStore : public mailhost::HostStore {
     }
     if (settings_.passwd.empty()) return true;
     const std::string path = FromRoot(settings_.passwd);
-    mailhost::Descriptor file;
-    if (!mailhost::OpenOwnFile(path, FileRule::kSetting, file, problem)) {
+    system::Descriptor file;
+    if (!system::OpenOwnFile(path, FileRule::kSetting, file, problem)) {
       say.Problem("the users' names cannot be read: " + problem);
       return false;
     }
@@ -448,7 +448,7 @@ class DoveadmStore : public mailhost::HostStore {
       return UpperLess(roster_.Name(x), roster_.Name(y));
     });
     std::vector<bool> name_seen(roster_.size());
-    bool read = mailhost::ReadLinesOf(
+    bool read = system::ReadLinesOf(
         file.fd(), path,
         [&](std::string_view line, std::size_t number) {
           User entry;

@@ -7,7 +7,7 @@
 // mdbox, sdbox) and its userdb (passwd-file, SQL, LDAP). POPATH names the
 // directory of its settings (settings.h), found whatever the case korvel
 // gives it in; the settings file and the secret are read as the Maildir
-// store reads its own (mailhost/files.h).
+// store reads its own (system/files.h).
 //
 // The users are the userdb's of the domain, in its order; their full
 // names come from a userdb field or a passwd-file the settings name, and

@@ -17,12 +17,12 @@
 #include <string_view>
 #include <vector>
 
-#include "mailhost/files.h"
+#include "system/files.h"
 
 namespace korvel::tools::maildir {
 
-using mailhost::Descriptor;
-using mailhost::Reason;
+using system::Descriptor;
+using system::Reason;
 
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }

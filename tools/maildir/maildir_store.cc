@@ -9,7 +9,6 @@
 #include <optional>
 #include <set>
 
-#include "common/mail_text.h"
 #include "common/text.h"
 #include "maildir/delivery.h"
 #include "maildir/disk.h"
@@ -17,25 +16,26 @@
 #include "maildir/settings.h"
 #include "maildir/walk.h"
 #include "mailhost/delivery_command.h"
-#include "mailhost/files.h"
 #include "mailhost/host_store.h"
 #include "mailhost/mail_message.h"
+#include "mailhost/mail_text.h"
 #include "mailhost/passwd_file.h"
 #include "mailhost/recipient_index.h"
 #include "platform/dos_names.h"
+#include "system/files.h"
 
 namespace korvel::tools::maildir {
 namespace {
 
 using mailhost::DeliverByCommand;
 using mailhost::DeliveryCommandFor;
-using mailhost::FileRule;
 using mailhost::FindRecipientIn;
 using mailhost::Mail;
 using mailhost::ParsePasswdFile;
 using mailhost::PostmasterAddress;
 using mailhost::PostmasterLogin;
-using mailhost::ReadOwnFile;
+using system::FileRule;
+using system::ReadOwnFile;
 
 class MaildirStore : public mailhost::HostStore {
  public:
@@ -50,7 +50,7 @@ class MaildirStore : public mailhost::HostStore {
   bool EachUser(Complaints& say, const std::function<void(const User&)>& each) override {
     std::string failure, problem;
     mailhost::ReadLines read = [&](const auto& line, std::string& why) {
-      return Unchanged(why) && mailhost::ReadLinesOf(users_.fd(), users_path_, line, why) &&
+      return Unchanged(why) && system::ReadLinesOf(users_.fd(), users_path_, line, why) &&
              Unchanged(why);
     };
     const std::string index_path(kIndexFile), stamp = Stamp();
@@ -135,7 +135,7 @@ class MaildirStore : public mailhost::HostStore {
     if (!directory_) {
       directory_.emplace();
       std::string problem;
-      if (!mailhost::ReadAllOf(users_.fd(), users_path_, *directory_, problem)) {
+      if (!system::ReadAllOf(users_.fd(), users_path_, *directory_, problem)) {
         say.Problem("the user directory cannot be read: " + problem);
       }
     }
@@ -209,10 +209,10 @@ class MaildirStore : public mailhost::HostStore {
     store->writes_index_ = call.program == Program::kExport;
     std::string problem;
     store->users_path_ = store->FromRoot(settings.users);
-    if (!mailhost::OpenOwnFile(store->users_path_, FileRule::kSetting, store->users_, problem) ||
+    if (!system::OpenOwnFile(store->users_path_, FileRule::kSetting, store->users_, problem) ||
         fstat(store->users_.fd(), &store->users_stat_) != 0) {
       say.Problem("the user directory cannot be read: " +
-                  (problem.empty() ? mailhost::Reason(store->users_path_, errno) : problem));
+                  (problem.empty() ? system::Reason(store->users_path_, errno) : problem));
       return nullptr;
     }
     return store;
@@ -254,7 +254,7 @@ class MaildirStore : public mailhost::HostStore {
   bool Unchanged(std::string& problem) const {
     struct stat now;
     if (fstat(users_.fd(), &now) != 0) {
-      problem = mailhost::Reason(users_path_, errno);
+      problem = system::Reason(users_path_, errno);
       return false;
     }
     if (now.st_size != users_stat_.st_size || now.st_mtim.tv_sec != users_stat_.st_mtim.tv_sec ||
@@ -269,7 +269,7 @@ class MaildirStore : public mailhost::HostStore {
 
   StoreSettings settings_;
   std::string users_path_;
-  mailhost::Descriptor users_;  // the user directory, checked as the settings are
+  system::Descriptor users_;  // the user directory, checked as the settings are
   struct stat users_stat_ {};
   std::optional<std::string> directory_;  // its text, for IMPORT's lookups
   bool writes_index_ = false;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "mailhost/command.h"
+#include "system/command.h"
 
 namespace korvel::tools::mailhost {
 
@@ -37,8 +37,8 @@ bool DeliverByCommand(const std::vector<std::string>& command, const std::string
   }
   // Its own output must not mix into a listing or korvel's console: it
   // joins its standard error, whose last line a complaint quotes.
-  problem =
-      CommandProblem(command, RunCommand(command, message, seconds, CommandOutput{}), seconds);
+  problem = system::CommandProblem(
+      command, system::RunCommand(command, message, seconds, system::CommandOutput{}), seconds);
   return problem.empty();
 }
 

@@ -6,7 +6,7 @@
 // file of "key = value" lines ("#" a remark, keys without regard to case):
 //   domain     the mail domain, the post office's name (PONAME); required
 //   secret     the file of the secret the password is checked against
-//              (common/secret.h), from the store's directory
+//              (mailhost/secret.h), from the store's directory
 //   sent       the Message Log folder: the first of these names, separated
 //              by commas, that the mailbox holds; default
 //              "Sent, Sent Messages, Sent Items"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "mailhost/host_store.h"
 
-#include "mailhost/files.h"
 #include "mailhost/secret.h"
 #include "platform/dos_names.h"
+#include "system/files.h"
 
 namespace korvel::tools::mailhost {
 
@@ -47,12 +47,12 @@ bool HostStore::OpenHost(const Call& call, std::string_view file, std::string_vi
     if (c == '\\') c = '/';
   }
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  root_ = FindWithoutCase(root);
+  root_ = system::FindWithoutCase(root);
   std::string text, problem;
   const std::string conf = root_ + "/" + std::string(file);
   // The settings say what runs and where mail goes, the secret lets the
   // programs in.
-  if (!ReadOwnFile(conf, FileRule::kSetting, text, problem)) {
+  if (!system::ReadOwnFile(conf, system::FileRule::kSetting, text, problem)) {
     say.Problem("no " + std::string(kind) + " at " + call.path + " (" + problem + ")");
     return false;
   }
@@ -61,7 +61,7 @@ bool HostStore::OpenHost(const Call& call, std::string_view file, std::string_vi
     return false;
   }
   std::string secret;
-  if (!ReadOwnFile(FromRoot(settings.secret), FileRule::kSecret, secret, problem)) {
+  if (!system::ReadOwnFile(FromRoot(settings.secret), system::FileRule::kSecret, secret, problem)) {
     say.Problem(problem);
     return false;
   }

@@ -3,14 +3,13 @@
 #define KORVEL_TOOLS_MAILHOST_LEDGER_FILE_H_
 
 // The reminder pace's ledger (common/pace.h) as a file of the store:
-// PATH, read as the store's other files are (disk.h's ReadOwnFile), and
-// replaced whole through PATH.new; every program of the store that uses
-// it first locks PATH.lock, waiting at most the store's timeout for
-// another to finish.
+// PATH, read as the store's other files are (system/files.h' ReadOwnFile),
+// and replaced whole; every program of the store that uses it first locks
+// PATH.lock, waiting at most the store's timeout for another to finish.
 
 #include <string>
 
-#include "mailhost/files.h"
+#include "system/files.h"
 
 namespace korvel::tools::mailhost {
 
@@ -23,7 +22,7 @@ class LedgerFile {
 
  private:
   std::string path_;
-  Descriptor lock_;
+  system::FileLock lock_;
 };
 
 }  // namespace korvel::tools::mailhost

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "mailhost/mail_message.h"
 
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <random>
 #include <vector>
 
-#include "common/mail_text.h"
 #include "common/text.h"
+#include "mailhost/mail_text.h"
 #include "platform/cp437.h"
 
 namespace korvel::tools::mailhost {
@@ -132,10 +131,11 @@ std::string Parameter(std::string_view key, std::string_view value) {
 }
 
 std::string Date(std::time_t when) {
-  char text[64];
-  struct tm local;
-  localtime_r(&when, &local);
-  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S %z", &local);
+  char text[64] = "";
+  // The C locale's names of days and months, as RFC 5322 has them.
+  if (const std::tm* local = std::localtime(&when)) {
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S %z", local);
+  }
   return text;
 }
 
@@ -220,10 +220,13 @@ Mail MailOf(const Message& message, const std::string& postmaster, const std::st
   mail.attachment = message.file.attachment;
   mail.attached = TextToUtf8(message.attached);
   mail.date = std::time(nullptr);
-  struct timeval now;
-  gettimeofday(&now, nullptr);
-  mail.message_id = std::to_string(now.tv_sec) + "." + std::to_string(now.tv_usec) + "." +
-                    std::to_string(getpid()) + ".korvel@" + domain;
+  // Unique by the moment to the microsecond and a random part.
+  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  static std::random_device random;
+  mail.message_id = std::to_string(now / 1000000) + "." + std::to_string(now % 1000000) + "." +
+                    std::to_string(random()) + ".korvel@" + domain;
   return mail;
 }
 

@@ -1,31 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "mailhost/recipient_index.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <random>
 
 #include "common/text.h"
-#include "mailhost/files.h"
 #include "mailhost/host_settings.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
+#include "system/files.h"
 
 namespace korvel::tools::mailhost {
 namespace {
 
 constexpr std::string_view kMagic = "korvel-recipients 1 ";
-
-std::string Joined(const std::string& parent, const std::string& name) {
-  return parent == "/" ? "/" + name : parent + "/" + name;
-}
 
 // FNV-1a over the pass's letter and the name: a table hash, every match
 // checked against its record.
@@ -182,109 +172,41 @@ bool FindInIndex(std::string_view bytes, std::string_view stamp, std::string_vie
 }
 
 bool IndexFile::Current(const std::string& path, std::string_view stamp) {
-  Descriptor file;
-  std::string problem;
-  if (!OpenOwnFile(path, FileRule::kSecret, file, problem)) return false;
   const std::string header = std::string(kMagic) + std::string(stamp) + "\n";
-  std::string head(header.size(), '\0');
-  return pread(file.fd(), head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
-         head == header;
+  std::string head;
+  return system::ReadStart(path, system::FileRule::kSecret, header.size(), head) && head == header;
 }
 
 bool IndexFile::Find(const std::string& path, std::string_view stamp, std::string_view name,
                      const std::string& postmaster, Found& found, User& user) {
-  Descriptor file;
+  system::MappedFile file;
   std::string problem;
-  struct stat info;
-  if (!OpenOwnFile(path, FileRule::kSecret, file, problem) || fstat(file.fd(), &info) != 0 ||
-      info.st_size <= 0) {
-    return false;
-  }
-  const auto size = static_cast<std::size_t>(info.st_size);
-  void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd(), 0);
-  if (mapped == MAP_FAILED) return false;
-  bool answered = FindInIndex(std::string_view(static_cast<const char*>(mapped), size), stamp, name,
-                              postmaster, found, user);
-  munmap(mapped, size);
-  return answered;
-}
-
-IndexFile::~IndexFile() {
-  if (fd_ >= 0) close(fd_);
-  if (!temporary_.empty()) unlinkat(directory_, temporary_.c_str(), 0);
-  if (directory_ >= 0) close(directory_);
+  return file.Open(path, system::FileRule::kSecret, problem) &&
+         FindInIndex(file.bytes(), stamp, name, postmaster, found, user);
 }
 
 bool IndexFile::Begin(const std::string& path, std::string_view stamp, std::string& problem) {
-  std::size_t slash = path.find_last_of('/');
-  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  path_ = slash == std::string::npos ? path : path.substr(slash + 1);
-  directory_ = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory_ < 0) {
-    problem = Reason(parent, errno);
-    return false;
-  }
-  std::random_device random;
-  for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
-    temporary_ = "." + path_ + "." + std::to_string(random());
-    fd_ = openat(directory_, temporary_.c_str(),
-                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ < 0 && errno != EEXIST) break;
-  }
-  if (fd_ < 0) {
-    problem = Reason(Joined(parent, temporary_), errno);
-    temporary_.clear();
-    return false;
-  }
+  path_ = path;
+  if (!file_.Begin(path, problem)) return false;
   builder_.emplace(stamp);
-  sound_ = true;
-  pending_ = builder_->Header();
+  begun_ = true;
+  file_.Write(builder_->Header());
   return true;
 }
 
 void IndexFile::Add(const User& user) {
-  if (!sound_) return;
-  pending_ += builder_->Add(user);
-  if (pending_.size() >= 65536) Flush();
-}
-
-bool IndexFile::Flush() {
-  std::string_view rest = pending_;
-  while (sound_ && !rest.empty()) {
-    ssize_t wrote = write(fd_, rest.data(), rest.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      error_ = wrote < 0 ? errno : EIO;
-      sound_ = false;
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  pending_.clear();
-  return sound_;
+  if (begun_) file_.Write(builder_->Add(user));
 }
 
 bool IndexFile::Commit(std::string& problem) {
-  if (fd_ < 0) return false;
+  if (!begun_) return false;
   std::string table;
-  if (sound_ && !builder_->Finish(table)) {
+  if (!builder_->Finish(table)) {
     problem = path_ + ": the user directory is too large for an index";
     return false;
   }
-  pending_ += table;
-  if (!Flush() || fsync(fd_) != 0 || close(fd_) != 0) {
-    problem = Reason(temporary_, error_ != 0 ? error_ : errno);
-    fd_ = -1;
-    return false;
-  }
-  fd_ = -1;
-  if (renameat(directory_, temporary_.c_str(), directory_, path_.c_str()) != 0) {
-    problem = Reason(path_, errno);
-    return false;
-  }
-  temporary_.clear();
-  fsync(directory_);
-  return true;
+  file_.Write(table);
+  return file_.Commit(problem);
 }
 
 }  // namespace korvel::tools::mailhost

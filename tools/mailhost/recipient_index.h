@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "common/users.h"
+#include "system/files.h"
 
 namespace korvel::tools::mailhost {
 
@@ -76,8 +77,7 @@ class IndexFile {
  public:
   IndexFile() = default;
   IndexFile(const IndexFile&) = delete;
-  IndexFile& operator=(const IndexFile&) = delete;
-  ~IndexFile();  // an index begun and not put in place is removed
+  IndexFile& operator=(const IndexFile&) = delete;  // one begun and not put in place is removed
 
   // Whether the file at `path` is the index of `stamp`.
   static bool Current(const std::string& path, std::string_view stamp);
@@ -94,12 +94,9 @@ class IndexFile {
   bool Commit(std::string& problem);
 
  private:
-  bool Flush();
-  std::string path_, temporary_;
-  int directory_ = -1, fd_ = -1;
-  bool sound_ = false;
-  int error_ = 0;
-  std::string pending_;
+  std::string path_;
+  system::NewFile file_;
+  bool begun_ = false;
   std::optional<IndexBuilder> builder_;
 };
 

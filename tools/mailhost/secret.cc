@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "common/secret.h"
+#include "mailhost/legacy_secret.h"
 #include "platform/dos_names.h"
 
 namespace korvel::tools::mailhost {

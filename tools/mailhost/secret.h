@@ -8,7 +8,7 @@
 // $2b$ bcrypt, ...), as it stands or in Dovecot's form with its scheme in
 // braces, as `doveadm pw` writes it ({SHA512-CRYPT}$6$..., {BLF-CRYPT}...,
 // {CRYPT}...); or the first form the Maildir programs wrote
-// (common/secret.h). The password is taken in capitals, as korvel passes
+// (mailhost/legacy_secret.h). The password is taken in capitals, as korvel passes
 // it (POSTKEEP.INI's values are read in capitals): a secret is made of the
 // password in capitals, and compares without regard to case, as the post
 // office's own programs compare it.

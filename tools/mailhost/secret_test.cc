@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/secret.h"
+#include "mailhost/legacy_secret.h"
 
 namespace korvel::tools::mailhost {
 namespace {

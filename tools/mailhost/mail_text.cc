@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "common/mail_text.h"
+#include "mailhost/mail_text.h"
 
 #include "platform/cp437.h"
 
-namespace korvel::tools {
+namespace korvel::tools::mailhost {
 namespace {
 
 // Line ends as LF, control characters other than tab as blanks; bytes
@@ -41,4 +41,4 @@ std::string UserTextToUtf8(std::string_view bytes) {
   return TextToUtf8(bytes);
 }
 
-}  // namespace korvel::tools
+}  // namespace korvel::tools::mailhost

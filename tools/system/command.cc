@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "mailhost/command.h"
+#include "system/command.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,9 +15,9 @@
 #include <climits>
 #include <cstring>
 
-#include "mailhost/files.h"
+#include "system/files.h"
 
-namespace korvel::tools::mailhost {
+namespace korvel::tools::system {
 namespace {
 
 // The lines of one of the command's outputs, each handed over once its
@@ -235,4 +235,4 @@ std::string CommandProblem(const std::vector<std::string>& command, const Comman
   return "";
 }
 
-}  // namespace korvel::tools::mailhost
+}  // namespace korvel::tools::system

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef KORVEL_TOOLS_COMMON_SECRET_H_
-#define KORVEL_TOOLS_COMMON_SECRET_H_
+#ifndef KORVEL_TOOLS_MAILHOST_LEGACY_SECRET_H_
+#define KORVEL_TOOLS_MAILHOST_LEGACY_SECRET_H_
 
 // The first form of a store's secret, which the Maildir programs wrote
 // before the system's crypt(3) made it (mailhost/secret.h), and which is
@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvel::tools {
+namespace korvel::tools::mailhost {
 
 std::array<std::uint8_t, 32> Sha256(std::string_view bytes);
 
@@ -35,6 +35,6 @@ std::string MakeLegacySecret(std::string_view password, std::string_view salt,
 // nothing.
 bool LegacySecretMatches(std::string_view line, std::string_view password);
 
-}  // namespace korvel::tools
+}  // namespace korvel::tools::mailhost
 
-#endif  // KORVEL_TOOLS_COMMON_SECRET_H_
+#endif  // KORVEL_TOOLS_MAILHOST_LEGACY_SECRET_H_

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef KORVEL_TOOLS_COMMON_MAIL_TEXT_H_
-#define KORVEL_TOOLS_COMMON_MAIL_TEXT_H_
+#ifndef KORVEL_TOOLS_MAILHOST_MAIL_TEXT_H_
+#define KORVEL_TOOLS_MAILHOST_MAIL_TEXT_H_
 
 // korvel's texts as a mail host's message carries them: UTF-8, lines
 // ended by LF, no control character but the tab.
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvel::tools {
+namespace korvel::tools::mailhost {
 
 // Code page 437 text (korvel's own: names, subjects, reports) as UTF-8;
 // CR LF and a lone CR become LF, a control character other than tab a
@@ -22,6 +22,6 @@ std::string TextToUtf8(std::string_view cp437);
 // control characters as TextToUtf8 has them.
 std::string UserTextToUtf8(std::string_view bytes);
 
-}  // namespace korvel::tools
+}  // namespace korvel::tools::mailhost
 
-#endif  // KORVEL_TOOLS_COMMON_MAIL_TEXT_H_
+#endif  // KORVEL_TOOLS_MAILHOST_MAIL_TEXT_H_

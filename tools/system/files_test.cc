@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "mailhost/files.h"
+#include "system/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include "common/text.h"
 
-namespace korvel::tools::mailhost {
+namespace korvel::tools::system {
 namespace {
 
 // A file read line by line in blocks gives the lines its whole text gives:
@@ -49,4 +49,4 @@ TEST(ReadLinesOf, GivesTheLinesOfTheWholeText) {
 }
 
 }  // namespace
-}  // namespace korvel::tools::mailhost
+}  // namespace korvel::tools::system

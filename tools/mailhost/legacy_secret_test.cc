@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "common/secret.h"
+#include "mailhost/legacy_secret.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-namespace korvel::tools {
+namespace korvel::tools::mailhost {
 namespace {
 
 std::string Hex(const std::array<std::uint8_t, 32>& digest) {
@@ -44,4 +44,4 @@ TEST(Secret, MatchesItsPasswordWithoutRegardToCaseAndNothingElse) {
 }
 
 }  // namespace
-}  // namespace korvel::tools
+}  // namespace korvel::tools::mailhost

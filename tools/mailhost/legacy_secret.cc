@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "common/secret.h"
+#include "mailhost/legacy_secret.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 
 #include "platform/dos_names.h"
 
-namespace korvel::tools {
+namespace korvel::tools::mailhost {
 namespace {
 
 constexpr std::uint32_t kRoundConstants[64] = {
@@ -130,4 +130,4 @@ bool LegacySecretMatches(std::string_view line, std::string_view password) {
   return differ == 0;
 }
 
-}  // namespace korvel::tools
+}  // namespace korvel::tools::mailhost

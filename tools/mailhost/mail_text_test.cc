@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "common/mail_text.h"
+#include "mailhost/mail_text.h"
 
 #include <gtest/gtest.h>
 
-namespace korvel::tools {
+namespace korvel::tools::mailhost {
 namespace {
 
 TEST(MailText, KorvelsTextBecomesUtf8WithLineFeeds) {
@@ -39,4 +39,4 @@ TEST(MailText, AUserTextIsReadInTheEncodingItWasWrittenIn) {
 }
 
 }  // namespace
-}  // namespace korvel::tools
+}  // namespace korvel::tools::mailhost

@@ -9,17 +9,14 @@
 // programs check it once a start: sha512crypt costs about a millisecond,
 // yescrypt some twenty); FILE is made (or replaced) with mode 0600. The
 // password is never written anywhere.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include "mailhost/secret.h"
+#include "system/files.h"
+#include "system/terminal.h"
 
 namespace {
 
@@ -28,27 +25,6 @@ constexpr char kUsage[] =
     "Writes the secret of a korvel store into FILE (mode 0600): the post-office\n"
     "password, asked on the terminal or read from standard input, hashed by\n"
     "crypt(3). See korvel-maildir(8).\n";
-
-// One line from the terminal with its echo off, or from standard input.
-bool ReadLine(const char* prompt, std::string& line) {
-  bool terminal = isatty(0) != 0;
-  termios saved{};
-  if (terminal) {
-    std::fputs(prompt, stderr);
-    std::fflush(stderr);
-    tcgetattr(0, &saved);
-    termios quiet = saved;
-    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    tcsetattr(0, TCSAFLUSH, &quiet);
-  }
-  bool read = static_cast<bool>(std::getline(std::cin, line));
-  if (terminal) {
-    tcsetattr(0, TCSAFLUSH, &saved);
-    std::fputs("\n", stderr);
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return read;
-}
 
 }  // namespace
 
@@ -83,11 +59,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string password, again;
-  if (!ReadLine("Password: ", password) || password.empty()) {
+  if (!korvel::tools::system::ReadHiddenLine("Password: ", password) || password.empty()) {
     std::fprintf(stderr, "korvel-maildir-secret: no password given\n");
     return 1;
   }
-  if (isatty(0) && (!ReadLine("The same again: ", again) || again != password)) {
+  if (korvel::tools::system::InputIsTerminal() &&
+      (!korvel::tools::system::ReadHiddenLine("The same again: ", again) || again != password)) {
     std::fprintf(stderr, "korvel-maildir-secret: the two passwords differ; nothing written\n");
     return 1;
   }
@@ -97,17 +74,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvel-maildir-secret: %s\n", problem.c_str());
     return 1;
   }
-  line += "\n";
-  std::string temporary = file + ".new";
-  unlink(temporary.c_str());
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool written = fd >= 0 &&
-                 write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
-                 fsync(fd) == 0;
-  if (fd >= 0 && close(fd) != 0) written = false;
-  if (!written || rename(temporary.c_str(), file.c_str()) != 0) {
-    std::perror(file.c_str());
-    unlink(temporary.c_str());
+  korvel::tools::system::NewFile secret;
+  if (!secret.Begin(file, problem) || (secret.Write(line + "\n"), !secret.Commit(problem))) {
+    std::fprintf(stderr, "korvel-maildir-secret: %s\n", problem.c_str());
     return 1;
   }
   return 0;

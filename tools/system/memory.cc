@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "mailhost/memory.h"
+#include "system/memory.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
-namespace korvel::tools::mailhost {
+namespace korvel::tools::system {
 
 void GiveBackFreedMemory() {
 #if defined(__GLIBC__)
@@ -13,4 +13,4 @@ void GiveBackFreedMemory() {
 #endif
 }
 
-}  // namespace korvel::tools::mailhost
+}  // namespace korvel::tools::system

@@ -1,20 +1,24 @@
 // SPDX-License-Identifier: MIT
-#include "mailhost/files.h"
+#include "system/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/dos_names.h"
 
-namespace korvel::tools::mailhost {
+namespace korvel::tools::system {
 namespace {
 
 struct DirCloser {
@@ -186,4 +190,136 @@ bool ReadLinesOf(int fd, const std::string& path,
   return true;
 }
 
-}  // namespace korvel::tools::mailhost
+bool Missing(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+bool ReadStart(const std::string& path, FileRule rule, std::size_t size, std::string& bytes) {
+  Descriptor file;
+  std::string problem;
+  if (!OpenOwnFile(path, rule, file, problem)) return false;
+  bytes.assign(size, '\0');
+  return pread(file.fd(), bytes.data(), size, 0) == static_cast<ssize_t>(size);
+}
+
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) munmap(data_, size_);
+}
+
+bool MappedFile::Open(const std::string& path, FileRule rule, std::string& problem) {
+  Descriptor file;
+  struct stat info;
+  if (!OpenOwnFile(path, rule, file, problem)) return false;
+  if (fstat(file.fd(), &info) != 0 || info.st_size <= 0) {
+    problem = path + ": empty";
+    return false;
+  }
+  size_ = static_cast<std::size_t>(info.st_size);
+  void* mapped = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, file.fd(), 0);
+  if (mapped == MAP_FAILED) {
+    problem = Reason(path, errno);
+    size_ = 0;
+    return false;
+  }
+  data_ = mapped;
+  return true;
+}
+
+NewFile::~NewFile() {
+  if (fd_ >= 0) close(fd_);
+  if (!temporary_.empty()) unlinkat(directory_, temporary_.c_str(), 0);
+  if (directory_ >= 0) close(directory_);
+}
+
+bool NewFile::Begin(const std::string& path, std::string& problem) {
+  std::size_t slash = path.find_last_of('/');
+  parent_ = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+  directory_ = open(parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory_ < 0) {
+    problem = Reason(parent_, errno);
+    return false;
+  }
+  std::random_device random;
+  for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
+    temporary_ = "." + name_ + "." + std::to_string(random());
+    fd_ = openat(directory_, temporary_.c_str(),
+                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    problem = Reason(parent_ + "/" + temporary_, errno);
+    temporary_.clear();
+    return false;
+  }
+  return true;
+}
+
+void NewFile::Write(std::string_view bytes) {
+  pending_.append(bytes);
+  if (pending_.size() >= 65536) Flush();
+}
+
+bool NewFile::Flush() {
+  std::string_view rest = pending_;
+  while (fd_ >= 0 && error_ == 0 && !rest.empty()) {
+    ssize_t wrote = write(fd_, rest.data(), rest.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      error_ = wrote < 0 ? errno : ENOSPC;
+      break;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  pending_.clear();
+  return fd_ >= 0 && error_ == 0;
+}
+
+bool NewFile::Commit(std::string& problem) {
+  if (fd_ < 0) return false;
+  const bool written = Flush() && fsync(fd_) == 0;
+  if (!written && error_ == 0) error_ = errno;
+  if (close(fd_) != 0 && written) error_ = errno;
+  fd_ = -1;
+  if (error_ != 0) {
+    problem = Reason(parent_ + "/" + temporary_, error_);
+    return false;
+  }
+  if (renameat(directory_, temporary_.c_str(), directory_, name_.c_str()) != 0) {
+    problem = Reason(parent_ + "/" + name_, errno);
+    return false;
+  }
+  temporary_.clear();
+  fsync(directory_);
+  return true;
+}
+
+bool FileLock::Take(const std::string& path, int seconds, std::string& problem) {
+  file_ = Descriptor(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!file_.is_open()) {
+    problem = Reason(path, errno);
+    return false;
+  }
+  // An open file description's lock: held by this descriptor alone, freed
+  // when it closes, whatever ends the program.
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (fcntl(file_.fd(), F_OFD_SETLK, &whole) != 0) {
+    if ((errno != EAGAIN && errno != EACCES && errno != EINTR) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      problem =
+          errno == EAGAIN || errno == EACCES
+              ? path + ": still locked by another program after " + std::to_string(seconds) + " s"
+              : Reason(path, errno);
+      file_ = Descriptor();
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+}  // namespace korvel::tools::system

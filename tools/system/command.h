@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef KORVEL_TOOLS_MAILHOST_COMMAND_H_
-#define KORVEL_TOOLS_MAILHOST_COMMAND_H_
+#ifndef KORVEL_TOOLS_SYSTEM_COMMAND_H_
+#define KORVEL_TOOLS_SYSTEM_COMMAND_H_
 
 // Every program a store starts (doveadm, a delivery command) goes through
 // RunCommand: run without a shell, its words as the settings give them,
@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace korvel::tools::mailhost {
+namespace korvel::tools::system {
 
 // The longest line of standard output a command may give: past it the
 // command is killed and its answer is no answer.
@@ -59,6 +59,6 @@ CommandResult RunCommand(const std::vector<std::string>& command, const std::str
 std::string CommandProblem(const std::vector<std::string>& command, const CommandResult& result,
                            int seconds);
 
-}  // namespace korvel::tools::mailhost
+}  // namespace korvel::tools::system
 
-#endif  // KORVEL_TOOLS_MAILHOST_COMMAND_H_
+#endif  // KORVEL_TOOLS_SYSTEM_COMMAND_H_

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "mailhost/command.h"
+#include "system/command.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-namespace korvel::tools::mailhost {
+namespace korvel::tools::system {
 namespace {
 
 std::vector<std::string> Shell(const std::string& script) { return {"/bin/sh", "-c", script}; }
@@ -105,4 +105,4 @@ TEST(Command, NeverWaitsPastItsTime) {
 }
 
 }  // namespace
-}  // namespace korvel::tools::mailhost
+}  // namespace korvel::tools::system
