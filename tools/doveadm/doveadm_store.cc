@@ -13,9 +13,7 @@
 #include "doveadm/doveadm.h"
 #include "doveadm/roster.h"
 #include "doveadm/settings.h"
-#include "mailhost/delivery_command.h"
 #include "mailhost/host_store.h"
-#include "mailhost/mail_message.h"
 #include "mailhost/mail_text.h"
 #include "mailhost/passwd_file.h"
 #include "platform/cp437.h"
@@ -239,10 +237,7 @@ class DoveadmStore : public mailhost::HostStore {
     SayNoFolderFound(request, "mailbox", say);
   }
 
-  std::string AddressOf(const User& user) const override {
-    return user.login.find('@') == std::string::npos ? user.name + "@" + settings_.domain
-                                                     : user.login;
-  }
+  std::string AddressOf(const User& user) const override { return MailAddress(user); }
 
   Found Recipient(std::string_view name, User& user, Complaints& say) override {
     if (!recipients_) {
@@ -259,49 +254,24 @@ class DoveadmStore : public mailhost::HostStore {
     return found;
   }
 
-  std::vector<bool> Deliver(const Message& message, const std::vector<User>& users,
-                            Complaints& say) override {
-    mailhost::Mail mail =
-        mailhost::MailOf(message, mailhost::PostmasterAddress(settings_), settings_.domain);
-    mail.mailer = "KORVEL IMPORT for Dovecot";
-    std::set<std::string> chosen;
-    std::vector<bool> delivered(users.size(), false);
+  std::string_view Mailer() const override { return "KORVEL IMPORT for Dovecot"; }
+
+  // Saved into each INBOX by doveadm, every save of the message at once
+  // (one request over HTTP).
+  void DeliverOwn(std::vector<Delivery>& deliveries) override {
     std::vector<Doveadm::Saving> savings;
-    std::vector<std::size_t> saved;  // the user of each saving
-    for (std::size_t i = 0; i < users.size(); ++i) {
-      const User& user = users[i];
-      // A mailbox holds a message once: a user named twice gets one copy.
-      if (!chosen.insert(DosUpper(user.name)).second) continue;
-      mail.to = {user.full_name, AddressOf(user)};
-      std::string composed = ComposeMail(mail), problem;
-      if (settings_.deliver.empty()) {
-        savings.push_back({user.login, std::move(composed), -1, ""});
-        saved.push_back(i);
-        continue;
-      }
-      if (mailhost::DeliverByCommand(
-              mailhost::DeliveryCommandFor(settings_.deliver, user, settings_.domain), composed,
-              settings_.timeout, problem)) {
-        delivered[i] = true;
-      } else {
-        say.Problem("not delivered to " + user.login + ": " + problem);
-      }
+    for (Delivery& delivery : deliveries) {
+      savings.push_back({delivery.user->login, std::move(delivery.mail), -1, ""});
     }
-    // Every save of the message at once: one request over HTTP.
-    if (!savings.empty()) doveadm_->Save(savings);
+    doveadm_->Save(savings);
     for (std::size_t k = 0; k < savings.size(); ++k) {
       const Doveadm::Saving& saving = savings[k];
-      if (saving.status == 0) {
-        delivered[saved[k]] = true;
-        continue;
-      }
-      std::string problem = saving.problem;
+      deliveries[k].done = saving.status == 0;
+      deliveries[k].problem = saving.problem;
       if (std::string_view words = ExitWords(saving.status); !words.empty()) {
-        problem += ": " + std::string(words);
+        deliveries[k].problem += ": " + std::string(words);
       }
-      say.Problem("not delivered to " + saving.login + ": " + problem);
     }
-    return delivered;
   }
 
   bool FoldersOf(const User& user, std::vector<FolderFigures>& folders, Complaints&) override {

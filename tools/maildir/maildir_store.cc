@@ -7,7 +7,6 @@
 
 #include <ctime>
 #include <optional>
-#include <set>
 
 #include "common/text.h"
 #include "maildir/delivery.h"
@@ -15,9 +14,7 @@
 #include "maildir/mail_location.h"
 #include "maildir/settings.h"
 #include "maildir/walk.h"
-#include "mailhost/delivery_command.h"
 #include "mailhost/host_store.h"
-#include "mailhost/mail_message.h"
 #include "mailhost/mail_text.h"
 #include "mailhost/passwd_file.h"
 #include "mailhost/recipient_index.h"
@@ -27,12 +24,8 @@
 namespace korvel::tools::maildir {
 namespace {
 
-using mailhost::DeliverByCommand;
-using mailhost::DeliveryCommandFor;
 using mailhost::FindRecipientIn;
-using mailhost::Mail;
 using mailhost::ParsePasswdFile;
-using mailhost::PostmasterAddress;
 using mailhost::PostmasterLogin;
 using system::FileRule;
 using system::ReadOwnFile;
@@ -142,32 +135,15 @@ class MaildirStore : public mailhost::HostStore {
     return FindRecipientIn(*directory_, settings_.domain, name, PostmasterLogin(settings_), user);
   }
 
-  std::vector<bool> Deliver(const Message& message, const std::vector<User>& users,
-                            Complaints& say) override {
-    Mail mail = mailhost::MailOf(message, PostmasterAddress(settings_), settings_.domain);
-    std::set<std::string> chosen;
-    std::vector<bool> delivered(users.size(), false);
-    for (std::size_t i = 0; i < users.size(); ++i) {
-      const User& user = users[i];
-      // A Maildir holds a message once: a user named twice gets one copy.
-      if (!chosen.insert(DosUpper(user.name)).second) continue;
-      mail.to = {user.full_name, user.login.find('@') == std::string::npos
-                                     ? user.name + "@" + settings_.domain
-                                     : user.login};
-      std::string composed = ComposeMail(mail), problem;
-      MailLocation where = LocateMail(settings_, root_, user);
-      bool done =
-          settings_.deliver.empty()
-              ? DeliverIntoMaildir(where.boundary, where.maildir, composed, OwnerOf(user), problem)
-              : DeliverByCommand(DeliveryCommandFor(settings_.deliver, user, settings_.domain),
-                                 composed, settings_.timeout, problem);
-      if (done) {
-        delivered[i] = true;
-      } else {
-        say.Problem("not delivered to " + user.login + ": " + problem);
-      }
+  std::string_view Mailer() const override { return "KORVEL IMPORT for Maildir"; }
+
+  // Written into the user's Maildir as a mail server does.
+  void DeliverOwn(std::vector<Delivery>& deliveries) override {
+    for (Delivery& delivery : deliveries) {
+      MailLocation where = LocateMail(settings_, root_, *delivery.user);
+      delivery.done = DeliverIntoMaildir(where.boundary, where.maildir, delivery.mail,
+                                         OwnerOf(*delivery.user), delivery.problem);
     }
-    return delivered;
   }
 
   bool FoldersOf(const User& user, std::vector<FolderFigures>& folders, Complaints&) override {

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "mailhost/host_store.h"
 
+#include <set>
+
+#include "mailhost/delivery_command.h"
+#include "mailhost/mail_message.h"
+
 #include "mailhost/secret.h"
 #include "platform/dos_names.h"
 #include "system/files.h"
@@ -24,6 +29,45 @@ bool HostStore::CloseLedger(const std::string& text, Complaints& say) {
   if (ledger_.Replace(text, problem)) return true;
   say.Note(problem);
   return false;
+}
+
+std::string HostStore::MailAddress(const User& user) const {
+  return user.login.find('@') == std::string::npos ? user.name + "@" + host_->domain
+                                                   : user.login;
+}
+
+std::vector<bool> HostStore::Deliver(const Message& message, const std::vector<User>& users,
+                                     Complaints& say) {
+  Mail mail = MailOf(message, PostmasterAddress(*host_), host_->domain);
+  mail.mailer = Mailer();
+  std::set<std::string> chosen;
+  std::vector<Delivery> deliveries;
+  std::vector<std::size_t> place;  // each delivery's user among `users`
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    const User& user = users[i];
+    // A mailbox holds a message once: a user named twice gets one copy.
+    if (!chosen.insert(DosUpper(user.name)).second) continue;
+    mail.to = {user.full_name, MailAddress(user)};
+    deliveries.push_back({&user, ComposeMail(mail), false, ""});
+    place.push_back(i);
+  }
+  if (host_->deliver.empty()) {
+    DeliverOwn(deliveries);
+  } else {
+    for (Delivery& delivery : deliveries) {
+      delivery.done = DeliverByCommand(
+          DeliveryCommandFor(host_->deliver, *delivery.user, host_->domain), delivery.mail,
+          host_->timeout, delivery.problem);
+    }
+  }
+  std::vector<bool> delivered(users.size(), false);
+  for (std::size_t k = 0; k < deliveries.size(); ++k) {
+    delivered[place[k]] = deliveries[k].done;
+    if (!deliveries[k].done) {
+      say.Problem("not delivered to " + deliveries[k].user->login + ": " + deliveries[k].problem);
+    }
+  }
+  return delivered;
 }
 
 void HostStore::SayNoFolderFound(const Request& request, std::string_view mailboxes,

@@ -25,7 +25,30 @@ class HostStore : public Store {
   bool OpenLedger(std::string& text, Complaints& say) override;
   bool CloseLedger(const std::string& text, Complaints& say) override;
 
+  // Each user gets its own Internet message (mail_message.h), once however
+  // often it is named, through the delivery command where the settings
+  // name one, else the store's own way (DeliverOwn); each that did not get
+  // it is said.
+  std::vector<bool> Deliver(const Message& message, const std::vector<User>& users,
+                            Complaints& say) final;
+
  protected:
+  // One user's delivery: its composed message in, whether it was delivered
+  // and why not out.
+  struct Delivery {
+    const User* user;
+    std::string mail;
+    bool done = false;
+    std::string problem;
+  };
+  // The store's own way, every delivery of one message at once.
+  virtual void DeliverOwn(std::vector<Delivery>& deliveries) = 0;
+  // The program its messages name in their X-Mailer.
+  virtual std::string_view Mailer() const = 0;
+  // The address a user's mail goes to: its login where it holds a domain,
+  // else its name at the store's.
+  std::string MailAddress(const User& user) const;
+
   // `settings` is the store's own, which `parse` reads from the text of
   // its settings file `file`; `kind` names the store in a complaint ("no
   // Maildir store at ..."). False, with the problem said, when the file,
