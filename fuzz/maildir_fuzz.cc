@@ -20,12 +20,12 @@
 #include <string_view>
 
 #include "common/call.h"
-#include "common/mail_text.h"
 #include "common/message_file.h"
 #include "common/text.h"
 #include "common/users.h"
 #include "fuzz_support.h"
 #include "mailhost/mail_message.h"
+#include "mailhost/mail_text.h"
 #include "mailhost/passwd_file.h"
 #include "mailhost/recipient_index.h"
 #include "platform/cp437.h"

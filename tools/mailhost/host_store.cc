@@ -5,7 +5,6 @@
 
 #include "mailhost/delivery_command.h"
 #include "mailhost/mail_message.h"
-
 #include "mailhost/secret.h"
 #include "platform/dos_names.h"
 #include "system/files.h"
@@ -32,8 +31,7 @@ bool HostStore::CloseLedger(const std::string& text, Complaints& say) {
 }
 
 std::string HostStore::MailAddress(const User& user) const {
-  return user.login.find('@') == std::string::npos ? user.name + "@" + host_->domain
-                                                   : user.login;
+  return user.login.find('@') == std::string::npos ? user.name + "@" + host_->domain : user.login;
 }
 
 std::vector<bool> HostStore::Deliver(const Message& message, const std::vector<User>& users,
@@ -55,9 +53,9 @@ std::vector<bool> HostStore::Deliver(const Message& message, const std::vector<U
     DeliverOwn(deliveries);
   } else {
     for (Delivery& delivery : deliveries) {
-      delivery.done = DeliverByCommand(
-          DeliveryCommandFor(host_->deliver, *delivery.user, host_->domain), delivery.mail,
-          host_->timeout, delivery.problem);
+      delivery.done =
+          DeliverByCommand(DeliveryCommandFor(host_->deliver, *delivery.user, host_->domain),
+                           delivery.mail, host_->timeout, delivery.problem);
     }
   }
   std::vector<bool> delivered(users.size(), false);
