@@ -26,7 +26,7 @@ TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 os.environ.setdefault("KORVEL_BUILD", os.path.join(TOP, "build"))
 sys.path.insert(0, os.path.join(TOP, "tests", "doveadm"))
 sys.path.insert(0, os.path.join(TOP, "tests", "maildir"))
-from doveadm_test import BUILD, DOMAIN, DOVEADM, PROGRAMS, Dovecot, Store  # noqa: E402
+from storages_test import BUILD, DOMAIN, DOVEADM, PROGRAMS, Dovecot, Store  # noqa: E402
 from maildir_support import DAY, Scratch, postkeep  # noqa: E402
 
 USERS = int(sys.argv[1]) if len(sys.argv) > 1 else 10000

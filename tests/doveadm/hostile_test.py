@@ -23,7 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "maildir"))
 sys.path.insert(0, HERE)
 import dovecot_support  # noqa: E402
-from doveadm_test import API_KEY, DOMAIN, Dovecot, Store, rows, run_korvel  # noqa: E402
+from storages_test import API_KEY, DOMAIN, Dovecot, Store, rows, run_korvel  # noqa: E402
 from dovecot_support import DOVEADM, DOVECOT, free_port  # noqa: E402
 from maildir_support import Scratch, postkeep, work_directory  # noqa: E402
 

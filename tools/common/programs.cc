@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/program_verbs.h"
+#include "platform/dos_names.h"
 #include "platform/system.h"
 #include "protocol/checks.h"
 #include "protocol/files.h"
@@ -114,6 +115,30 @@ int RunTestSender(std::string_view name, int argc, char** argv, const StoreKind&
 int RunProgram(Program program, int argc, char** argv, const StoreKind& kind) {
   ReadyStandardStreams();  // the listings and lines end their lines themselves
   return Guarded(NameOf(program), [&] { return Started(program, argc, argv, kind); });
+}
+
+int RunStoreProgram(int argc, char** argv, const StoreKind& kind) {
+  std::string_view started = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  started = started.substr(started.find_last_of("/\\") + 1);
+  if (started.size() > 4 && SameDosName(started.substr(started.size() - 4), ".EXE")) {
+    started.remove_suffix(4);
+  }
+  for (Program program : {Program::kChkstat, Program::kExport, Program::kImport}) {
+    if (SameDosName(started, NameOf(program))) return RunProgram(program, argc, argv, kind);
+  }
+  if (!kind.test_sender.empty() && SameDosName(started, kind.test_sender)) {
+    return RunTestSender(kind.test_sender, argc, argv, kind);
+  }
+  // A link by another name: none of its programs is meant.
+  ReadyStandardStreams();
+  std::string names = "CHKSTAT, EXPORT or IMPORT";
+  if (!kind.test_sender.empty()) {
+    names = "CHKSTAT, EXPORT, IMPORT or " + std::string(kind.test_sender);
+  }
+  Complaints say(started.empty() ? "korvel" : started, kind.complaints);
+  say.Problem("started as \"" + std::string(started) +
+              "\", which names none of its programs; run it as " + names);
+  return say.Status();
 }
 
 }  // namespace korvel::tools

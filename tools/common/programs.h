@@ -23,8 +23,14 @@
 
 namespace korvel::tools {
 
-// The program of `argc` and `argv` run on the store `kind` opens: what a
-// store's main hands over.
+// A store's one program, run as the program it was started by, on the
+// store `kind` opens: what the store's main hands over. Its names are
+// CHKSTAT, EXPORT and IMPORT, without regard to case and with ".EXE" or
+// without, and `kind.test_sender`: a store installs one file under all
+// of them (links), and the last part of `argv[0]` says which is meant.
+int RunStoreProgram(int argc, char** argv, const StoreKind& kind);
+
+// The program of `argc` and `argv` run on the store `kind` opens.
 int RunProgram(Program program, int argc, char** argv, const StoreKind& kind);
 
 // The test sender, `name USER`, run in korvel's working directory: one

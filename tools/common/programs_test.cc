@@ -288,5 +288,57 @@ TEST_F(Programs, ImportKeepsTheReminderPace) {
   EXPECT_EQ(held.delivered.size(), 6u);
 }
 
+// A store's one program does what the name it was started by names,
+// whichever way a system or a user spells it.
+TEST(StoreProgram, IsTheProgramItWasStartedAs) {
+  constexpr StoreKind kWithTestSender = {Channel::kStandardError, false, &Open, "korvel(1)",
+                                         "korvel-kind-test"};
+  const struct {
+    const char* started;
+    const char* version;  // what --version says; "" for none of its programs
+  } kCases[] = {
+      {"CHKSTAT.EXE", "CHKSTAT"},
+      {"chkstat", "CHKSTAT"},
+      {"/usr/libexec/korvel/kind/Export.exe", "EXPORT"},
+      {"C:\\KORVEL\\POSTOFFICE\\IMPORT.EXE", "IMPORT"},
+      {"../kind/IMPORT", "IMPORT"},
+      {"korvel-kind-test", "korvel-kind-test"},
+      {"KORVEL-KIND-TEST.EXE", "korvel-kind-test"},
+      {"IMPORT.EXE.EXE", ""},
+      {"CHKSTAT.COM", ""},
+      {"korvel-kind", ""},
+      {"", ""},
+  };
+  for (const auto& one : kCases) {
+    std::string started = one.started, version = "--version";
+    char* argv[] = {started.data(), version.data(), nullptr};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = RunStoreProgram(2, argv, kWithTestSender);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    if (*one.version != '\0') {
+      EXPECT_EQ(status, 0) << one.started;
+      EXPECT_EQ(out.substr(0, out.find(") ") + 2), std::string(one.version) + " (korvel) ")
+          << one.started;
+      EXPECT_EQ(err, "") << one.started;
+    } else {
+      EXPECT_EQ(status, 1) << one.started;
+      EXPECT_EQ(out, "") << one.started;
+      EXPECT_NE(err.find("names none of its programs; run it as CHKSTAT, EXPORT, IMPORT or "
+                         "korvel-kind-test"),
+                std::string::npos)
+          << err;
+    }
+  }
+  // A store without a test sender is not started as one.
+  std::string started = "korvel-kind-test", version = "--version";
+  char* argv[] = {started.data(), version.data(), nullptr};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunStoreProgram(2, argv, kUnix), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("run it as CHKSTAT, EXPORT or IMPORT"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvel::tools

@@ -128,6 +128,8 @@ struct StoreKind {
   std::unique_ptr<Store> (*open)(const Call& call, Complaints& say);
   // The manual page its programs' --help names.
   std::string_view manual;
+  // The name its test sender is started by; "" for none.
+  std::string_view test_sender = "";
 };
 
 }  // namespace korvel::tools

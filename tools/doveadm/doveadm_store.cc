@@ -476,6 +476,6 @@ std::unique_ptr<Store> DoveadmStoreOver(const StoreSettings& settings,
 }
 
 const StoreKind kDoveadmStore = {Channel::kStandardError, false, &DoveadmStore::Open,
-                                 "korvel-doveadm(8)"};
+                                 "korvel-doveadm(8)", "korvel-doveadm-test"};
 
 }  // namespace korvel::tools::doveadm

@@ -259,6 +259,6 @@ class MaildirStore : public mailhost::HostStore {
 }  // namespace
 
 const StoreKind kMaildirStore = {Channel::kStandardError, false, &MaildirStore::Open,
-                                 "korvel-maildir(8)"};
+                                 "korvel-maildir(8)", "korvel-maildir-test"};
 
 }  // namespace korvel::tools::maildir

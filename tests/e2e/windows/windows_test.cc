@@ -125,8 +125,10 @@ TEST(BundledInterpreter, RunsProgramsAndBatchFilesAsWindowsStartsThem) {
   // would from cmd.exe.
   EXPECT_EQ(dir.Read("LISTING.TMP"), "said hello  there \r\n");
   EXPECT_EQ(e2e::Run(dir, KORVEL_CMD_BINARY, {"/C", "import"}).out, "here bat\r\n");
+  // The stand-ins' program, by a name that is none of its programs'.
   EXPECT_EQ(e2e::Run(dir, KORVEL_CMD_BINARY, {"/C", "SHOW"}).out,
-            "EXPORT: usage: EXPORT postoffice password path ...\r\n")
+            "SHOW: started as \"SHOW\", which names none of its programs; run it as CHKSTAT, "
+            "EXPORT or IMPORT\r\n")
       << "an .EXE comes before a .BAT";
   EXPECT_EQ(e2e::Run(dir, KORVEL_CMD_BINARY, {"/C", "SAY quiet > NUL"}).out, "");
 
