@@ -7,8 +7,20 @@
 // mail. The programs (programs.h) read the command line, write the
 // listings and the directory, read the message file and say what went
 // wrong; a store answers who its users are, what each mailbox holds and
-// delivers a message. A new store is one class of this face and a
-// StoreKind naming how it is opened.
+// delivers a message. A new store is a room of tools/ holding one class
+// of this face, a StoreKind naming how it is opened and a main handing
+// that to RunStoreProgram; one korvel_store line of CMakeLists.txt builds
+// it (ARCHITECTURE.md, "Adding a store").
+//
+// The face is pulled, one user at a time, in this order: CHKSTAT calls
+// Ready, then EachUser, calling Count from within `each` for the user it
+// was just given, then Counted; EXPORT calls AddressOf from within `each`
+// likewise. A store may rely on that order: on Count being asked of the
+// user EachUser gives now (answering from what it fetched for the whole
+// request), and on the `User&` it hands `each` living only for that call
+// (it may build the next user in its place): a caller that keeps a user
+// keeps a copy. IMPORT calls Recipient, then Deliver, FoldersOf and OldOf
+// with users it holds itself.
 //
 // Every answer that fails says why through the Complaints it is given,
 // as a problem (something asked and not done) or a note.
@@ -51,12 +63,11 @@ class Store {
   virtual const std::string& PostOffice() const = 0;
 
   // Every mailbox in the order the listings give them, each with its
-  // listed name, handed to `each` in turn: a store need not hold them all
-  // (CHKSTAT and EXPORT hold one at a time). Users that could not be read
-  // are left out, each said before the first is handed over. False, with
-  // the problem said, when the users could not be read whole (the
-  // directory changed meanwhile, its server stopped answering): those
-  // handed over are then not every user.
+  // listed name, handed to `each` in turn, for the length of that call: a
+  // store need not hold them all (CHKSTAT and EXPORT hold one at a time). Users that could not be
+  // read are left out, each said before the first is handed over. False, with the problem said,
+  // when the users could not be read whole (the directory changed meanwhile, its server stopped
+  // answering): those handed over are then not every user.
   virtual bool EachUser(Complaints& say, const std::function<void(const User&)>& each) = 0;
 
   // Called once before a listing is begun: false, with the problem said,
@@ -64,9 +75,9 @@ class Store {
   // reached), so that no listing is written rather than one of zeros.
   virtual bool Ready(const Request& /*request*/, Complaints& /*say*/) { return true; }
 
-  // The figures of `user`'s mailbox (one of those EachUser gives, in their
-  // order) for `request`. False when they cannot be had whole: the mailbox
-  // is then left out of the listing.
+  // The figures of `user`'s mailbox for `request`: the user EachUser is
+  // handing over now, after Ready(request) said true. False when they cannot be had whole: the
+  // mailbox is then left out of the listing.
   virtual bool Count(const User& user, const Request& request, Figures& figures,
                      Complaints& say) = 0;
 
