@@ -53,7 +53,7 @@ check_room() {  # DIRECTORY ROOM
   ok=$(allowed "$2")
   for file in "$1"/*.cc "$1"/*.h; do
     [ -f "$file" ] || continue
-    case $file in *_test.cc) continue ;; esac
+    case $file in *_test.cc | *_test.h) continue ;; esac  # the tests, and what only they include
     for used in $(sed -n 's/^#include "\([a-z]*\)\/.*/\1/p' "$file" | sort -u); do
       case " $ok " in
         *" $used "*) ;;

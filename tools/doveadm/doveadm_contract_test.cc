@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The doveadm store held to every store's contract (store_contract.h),
+// The doveadm store held to every store's contract (store_contract_test.h),
 // over a doveadm that answers from memory (fake_doveadm.h): the plan's
 // users as a userdb gives them, their folders as mailbox status does.
 #include <memory>
 
-#include "common/store_contract.h"
+#include "common/store_contract_test.h"
 #include "doveadm/doveadm_store.h"
 #include "doveadm/fake_doveadm.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The Maildir store held to every store's contract (store_contract.h): a
+// The Maildir store held to every store's contract (store_contract_test.h): a
 // store root made from the plan as an administrator sets one up, with a
 // Maildir++ folder for each planned folder, deliveries read from new/.
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/store_contract.h"
+#include "common/store_contract_test.h"
 #include "maildir/maildir_store.h"
 #include "mailhost/secret.h"
 

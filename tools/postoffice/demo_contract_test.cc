@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The demo post office held to every store's contract (store_contract.h):
+// The demo post office held to every store's contract (store_contract_test.h):
 // POSTOFF.DAT made from the plan, deliveries read back from MAILBAG.TXT.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "common/store_contract.h"
+#include "common/store_contract_test.h"
 #include "postoffice/demo_store.h"
 
 namespace korvel::tools {

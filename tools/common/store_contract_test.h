@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef KORVEL_TOOLS_COMMON_STORE_CONTRACT_H_
-#define KORVEL_TOOLS_COMMON_STORE_CONTRACT_H_
+#ifndef KORVEL_TOOLS_COMMON_STORE_CONTRACT_TEST_H_
+#define KORVEL_TOOLS_COMMON_STORE_CONTRACT_TEST_H_
 
 // The contract of a store (store.h), one table of cases that every store
 // is held to, for the stores' tests: each store's room instantiates it
@@ -293,4 +293,4 @@ REGISTER_TYPED_TEST_SUITE_P(StoreContract, ListsEveryUserOnceUnderANameOfItsOwn,
 
 }  // namespace korvel::tools
 
-#endif  // KORVEL_TOOLS_COMMON_STORE_CONTRACT_H_
+#endif  // KORVEL_TOOLS_COMMON_STORE_CONTRACT_TEST_H_
