@@ -157,116 +157,187 @@ std::string FormatAgedRow(Runtime& rt, std::string_view name, std::int64_t count
   return row;
 }
 
-void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v,
-                     UserDirectory& directory, bool admin_only) {
-  Console& console = rt.console;
-  directory.Refresh(rt);
-  const std::string& days = s.*v.days;
-  ToolCommand command;
-  const std::string_view specials = rt.platform.processes.Specials();
-  const protocol::CheckWords& words = protocol::WordsOf(v.kind);
-  rt.Do([&] {
-    RequirePlainValue(days, specials);
-    const std::string redirection = Join({" > ", words.listing});
-    std::string tail = Join({" ", words.request, days});
-    std::string shown = Join({" ", words.request, ShownDays(s, v)});
-    command = MakeToolCommand(s, specials, protocol::kChkstat, tail + redirection,
-                              v.display_shows_redirection ? shown + redirection : shown);
-  });
-  console.TracePrint(command.Display);
-  const bool listed = MakeListing(rt, command, words.listing, v.check_name);
-  const std::string listing_name = DosUpper(words.listing);
-  auto note = [&](std::string_view why) {
-    rt.undone.Add(Join({v.check_name, ": ", listing_name, why}));
-  };
+namespace {
 
-  rt.record.BeginCheck(v.kind, {.days = days, .withheld = s.Masked.*v.masked_days}, listing_name);
-  int listing = 0, report = 0;
-  std::int64_t user_count = 0;
-  // Whatever ends the check, its files are closed; `made` when it came to
-  // its report.
-  auto end_check = [&](bool made = false) {
-    rt.Do([&] { rt.files.CloseChannel(report); });
-    rt.Do([&] { rt.files.CloseChannel(listing); });
-    rt.record.EndCheck(made, user_count);
-  };
-  rt.Do([&] { listing = rt.files.FreeChannel(); });
+// One age check, step by step as it reads its listing. Every step is a
+// statement of its own under the error trap, in the order the check has
+// always taken them: a failure abandons that step, and the check goes on
+// with the next.
+class AgedCheck {
+ public:
+  AgedCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v, UserDirectory& directory,
+            bool admin_only)
+      : rt_(rt),
+        s_(s),
+        v_(v),
+        directory_(directory),
+        admin_only_(admin_only),
+        words_(protocol::WordsOf(v.kind)),
+        listing_name_(DosUpper(words_.listing)) {}
+
+  void Run() {
+    directory_.Refresh(rt_);
+    const bool listed = RunChkstat();
+    rt_.record.BeginCheck(v_.kind, {.days = s_.*v_.days, .withheld = s_.Masked.*v_.masked_days},
+                          listing_name_);
+    rt_.Do([&] { listing_ = rt_.files.FreeChannel(); });
+    if (!OpenListing(listed) || !FindHeader()) {
+      rt_.console.PrintLine(v_.no_report_line);
+      return End();
+    }
+    BeginReport();
+    while (!RowDone()) {
+    }
+  }
+
+ private:
+  // CHKSTAT, asked for the messages older than the days: whether it wrote
+  // the listing now.
+  bool RunChkstat() {
+    const std::string& days = s_.*v_.days;
+    ToolCommand command;
+    const std::string_view specials = rt_.platform.processes.Specials();
+    rt_.Do([&] {
+      RequirePlainValue(days, specials);
+      const std::string redirection = Join({" > ", words_.listing});
+      std::string tail = Join({" ", words_.request, days});
+      std::string shown = Join({" ", words_.request, ShownDays(s_, v_)});
+      command = MakeToolCommand(s_, specials, protocol::kChkstat, tail + redirection,
+                                v_.display_shows_redirection ? shown + redirection : shown);
+    });
+    rt_.console.TracePrint(command.Display);
+    return MakeListing(rt_, command, words_.listing, v_.check_name);
+  }
+
   // A listing that CHKSTAT did not write now is last run's: not read.
-  const bool opened = listed && rt.Do([&] { rt.files.OpenRead(words.listing, listing); });
-  if (listed && !opened) note(" cannot be read");
-  if (v.empty_listing_tested && rt.Test([&] { return rt.files.FileLength(listing) == 0; })) {
-    if (opened) note(" is empty");
-    console.PrintLine(v.no_report_line);
-    return end_check();
-  }
-  console.PrintLine(v.progress_line);
-
-  std::string line;
-  rt.Do([&] { rt.files.ReadLine(listing, line); });  // the first line is never a header
-  bool header_found = false;
-  WhileLoop searching(rt);
-  while (searching([&] { return !rt.files.AtEnd(listing) && !header_found; })) {
-    rt.Do([&] { rt.files.ReadLine(listing, line); });
-    if (rt.Test([&] { return FindText(line, protocol::kListingHeader) > 0; })) {
-      header_found = true;
+  // False when the check ends here: the listing is empty (where that is
+  // tested, before the progress line).
+  bool OpenListing(bool listed) {
+    opened_ = listed && rt_.Do([&] { rt_.files.OpenRead(words_.listing, listing_); });
+    if (listed && !opened_) Note(" cannot be read");
+    if (v_.empty_listing_tested && rt_.Test([&] { return rt_.files.FileLength(listing_) == 0; })) {
+      if (opened_) Note(" is empty");
+      return false;
     }
-  }
-  const ListingColumns columns = FindListingColumns(rt, line);
-  if (rt.Test([&] { return rt.files.AtEnd(listing); })) {
-    if (opened) note(header_found ? " ends at its header line" : " holds no header line");
-    console.PrintLine(v.no_report_line);
-    return end_check();
+    rt_.console.PrintLine(v_.progress_line);
+    return true;
   }
 
-  const bool user_text_missing = v.probe_user_text(rt, ShownDays(s, v));
-  for (int i = 0; i < v.lines_after_header; ++i) {
-    rt.Do([&] { rt.files.ReadLine(listing, line); });
+  // Reads up to the header line, which locates the count's columns.
+  // False when the check ends here: the listing ends at or before it.
+  bool FindHeader() {
+    rt_.Do([&] { rt_.files.ReadLine(listing_, line_); });  // the first line is never a header
+    bool header_found = false;
+    WhileLoop searching(rt_);
+    while (searching([&] { return !rt_.files.AtEnd(listing_) && !header_found; })) {
+      rt_.Do([&] { rt_.files.ReadLine(listing_, line_); });
+      if (rt_.Test([&] { return FindText(line_, protocol::kListingHeader) > 0; })) {
+        header_found = true;
+      }
+    }
+    columns_ = FindListingColumns(rt_, line_);
+    if (rt_.Test([&] { return rt_.files.AtEnd(listing_); })) {
+      if (opened_) Note(header_found ? " ends at its header line" : " holds no header line");
+      return false;
+    }
+    return true;
   }
-  rt.Do([&] { report = rt.files.FreeChannel(); });
-  rt.Do([&] { rt.files.OpenWrite(v.report_file, report); });
-  rt.Do([&] { rt.files.WriteLine(report, kReportTitle); });
 
-  std::string user_name;
-  std::int64_t count = 0;
-  for (;;) {
-    if (rt.Test([&] { return FindText(line, protocol::kListingEnd) > 0; })) {
-      rt.Do([&] { rt.files.CloseChannel(report); });
-      SendAgedAdminReport(rt, s, v, user_count);
-      return end_check(true);
+  // The user text is looked for, the lines up to the first row are read
+  // and the report file begun.
+  void BeginReport() {
+    user_text_missing_ = v_.probe_user_text(rt_, ShownDays(s_, v_));
+    for (int i = 0; i < v_.lines_after_header; ++i) {
+      rt_.Do([&] { rt_.files.ReadLine(listing_, line_); });
     }
-    if (rt.Test([&] { return rt.files.AtEnd(listing); })) {
-      note(" ends before its Subtotal line");
-      return end_check();
+    rt_.Do([&] { report_ = rt_.files.FreeChannel(); });
+    rt_.Do([&] { rt_.files.OpenWrite(v_.report_file, report_); });
+    rt_.Do([&] { rt_.files.WriteLine(report_, kReportTitle); });
+  }
+
+  // The line read last: the "Subtotal" line, which sends the report and
+  // ends the check; the listing's end, which ends it without; or a row,
+  // taken, and the next line read. True when the check has ended.
+  bool RowDone() {
+    if (rt_.Test([&] { return FindText(line_, protocol::kListingEnd) > 0; })) {
+      rt_.Do([&] { rt_.files.CloseChannel(report_); });
+      SendAgedAdminReport(rt_, s_, v_, user_count_);
+      End(true);
+      return true;
     }
+    if (rt_.Test([&] { return rt_.files.AtEnd(listing_); })) {
+      Note(" ends before its Subtotal line");
+      End();
+      return true;
+    }
+    TakeRow();
+    rt_.Do([&] { rt_.files.ReadLine(listing_, line_); });
+    return false;
+  }
+
+  // A row: its user, resolved, and its count of old messages; a user
+  // with at least one is warned and reported.
+  void TakeRow() {
     std::string name_columns;
-    rt.Do([&] { name_columns = SliceText(line, 1, 20); });
-    user_name = TrimRight(TrimLeft(name_columns));
+    rt_.Do([&] { name_columns = SliceText(line_, 1, 20); });
+    std::string user_name = TrimRight(TrimLeft(name_columns));
     const std::string listed_name = user_name;
-    FullName full = directory.ResolveListed(rt, name_columns, user_name);
+    FullName full = directory_.ResolveListed(rt_, name_columns, user_name);
     const bool ambiguous = full.ambiguous;
     user_name = full.name;
     // Counts are held wide, so that the true figure is shown; one that
     // cannot be read at all is this row's 0, never the last row's.
-    count = 0;
-    rt.Do([&] {
+    std::int64_t count = 0;
+    rt_.Do([&] {
       count = RoundToInteger(
-          ParseNumber(TrimRight(TrimLeft(SliceText(line, columns.start, columns.length)))),
+          ParseNumber(TrimRight(TrimLeft(SliceText(line_, columns_.start, columns_.length)))),
           IntWidth::k64);
     });
-    rt.record.Row(listed_name, count, count >= 1);
-    rt.record.RowFullName(user_name, ambiguous);
-    if (count >= 1) {
-      ++user_count;
-      if (ambiguous) {
-        // Listed for the administrators, warned to nobody.
-        ReportAmbiguousName(rt, user_name);
-        rt.Do([&] { rt.files.WriteLine(report, FormatAgedRow(rt, user_name, count)); });
-      } else {
-        WarnUser(rt, s, v, report, user_name, count, user_text_missing, admin_only);
-      }
+    rt_.record.Row(listed_name, count, count >= 1);
+    rt_.record.RowFullName(user_name, ambiguous);
+    if (count < 1) return;
+    ++user_count_;
+    if (ambiguous) {
+      // Listed for the administrators, warned to nobody.
+      ReportAmbiguousName(rt_, user_name);
+      rt_.Do([&] { rt_.files.WriteLine(report_, FormatAgedRow(rt_, user_name, count)); });
+    } else {
+      WarnUser(rt_, s_, v_, report_, user_name, count, user_text_missing_, admin_only_);
     }
-    rt.Do([&] { rt.files.ReadLine(listing, line); });
   }
+
+  void Note(std::string_view why) {
+    rt_.undone.Add(Join({v_.check_name, ": ", listing_name_, why}));
+  }
+
+  // Whatever ends the check, its files are closed; `made` when it came to
+  // its report.
+  void End(bool made = false) {
+    rt_.Do([&] { rt_.files.CloseChannel(report_); });
+    rt_.Do([&] { rt_.files.CloseChannel(listing_); });
+    rt_.record.EndCheck(made, user_count_);
+  }
+
+  Runtime& rt_;
+  const Settings& s_;
+  const AgedCheckVariant& v_;
+  UserDirectory& directory_;
+  const bool admin_only_;
+  const protocol::CheckWords& words_;
+  const std::string listing_name_;
+  bool opened_ = false;
+  int listing_ = 0, report_ = 0;
+  std::int64_t user_count_ = 0;
+  std::string line_;
+  ListingColumns columns_;
+  bool user_text_missing_ = false;
+};
+
+}  // namespace
+
+void AgedFolderCheck(Runtime& rt, const Settings& s, const AgedCheckVariant& v,
+                     UserDirectory& directory, bool admin_only) {
+  AgedCheck(rt, s, v, directory, admin_only).Run();
 }
 
 void CheckMessageLog(Runtime& rt, const Settings& settings, UserDirectory& directory,

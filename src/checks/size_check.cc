@@ -108,111 +108,166 @@ void MailBoxSizeLimit(Runtime& rt, const Settings& s, bool listed, bool admin_on
   MailBoxSizeLimit(rt, s, directory, listed, admin_only, user_text_missing);
 }
 
-void MailBoxSizeLimit(Runtime& rt, const Settings& s, UserDirectory& directory, bool listed,
-                      bool admin_only, bool user_text_missing) {
-  Console& console = rt.console;
-  directory.Refresh(rt);
-  std::int64_t oversize_count = 0;
-  const std::int64_t limit_bytes = std::int64_t{s.SizeLimitKb} * 1000;
-  console.TracePrint(" ");
-  console.TracePrint(std::string(76, '='));
-  console.TracePrint("Sub: MailBoxSizeLimit (Reads MESSAGE.TMP and check to see what mailboxes ");
-  console.TracePrint("     are over ## Bytes, then writes full lines to MAILBOX.RPT.");
+namespace {
 
-  rt.record.BeginCheck(CheckKind::kSize,
-                       {.kilobytes = s.SizeLimitKb, .withheld = s.Masked.SizeLimitKb}, kListing);
-  int listing = 0, report = 0;
-  rt.Do([&] { listing = rt.files.FreeChannel(); });
-  // A listing that CHKSTAT did not write now is last run's: not read.
-  const bool opened = listed && rt.Do([&] { rt.files.OpenRead(kListing, listing); });
-  console.TracePrint(" ");
-  console.TracePrint("            MSGLOG.RPT by KURVEL Plenivox Dev.     date: " +
-                     CurrentDateText(rt.platform.clock.Today()));
-  console.TracePrint("");
+// The size check, step by step as it reads its listing. Every step is a
+// statement of its own under the error trap, in the order the check has
+// always taken them: a failure abandons that step, and the check goes on
+// with the next.
+class SizeCheck {
+ public:
+  SizeCheck(Runtime& rt, const Settings& s, UserDirectory& directory, bool listed, bool admin_only,
+            bool user_text_missing)
+      : rt_(rt),
+        s_(s),
+        directory_(directory),
+        listed_(listed),
+        admin_only_(admin_only),
+        user_text_missing_(user_text_missing),
+        limit_bytes_(std::int64_t{s.SizeLimitKb} * 1000) {}
 
+  void Run() {
+    Console& console = rt_.console;
+    directory_.Refresh(rt_);
+    console.TracePrint(" ");
+    console.TracePrint(std::string(76, '='));
+    console.TracePrint("Sub: MailBoxSizeLimit (Reads MESSAGE.TMP and check to see what mailboxes ");
+    console.TracePrint("     are over ## Bytes, then writes full lines to MAILBOX.RPT.");
+    rt_.record.BeginCheck(CheckKind::kSize,
+                          {.kilobytes = s_.SizeLimitKb, .withheld = s_.Masked.SizeLimitKb},
+                          kListing);
+    rt_.Do([&] { listing_ = rt_.files.FreeChannel(); });
+    // A listing that CHKSTAT did not write now is last run's: not read.
+    opened_ = listed_ && rt_.Do([&] { rt_.files.OpenRead(kListing, listing_); });
+    console.TracePrint(" ");
+    console.TracePrint("            MSGLOG.RPT by KURVEL Plenivox Dev.     date: " +
+                       CurrentDateText(rt_.platform.clock.Today()));
+    console.TracePrint("");
+    ReadListing();
+    rt_.Do([&] { rt_.files.CloseChannel(listing_); });
+    rt_.Do([&] { rt_.files.CloseChannel(report_); });
+    console.PrintLine("");
+    if (header_seen_) {
+      Report();
+    } else {
+      NoReport();
+    }
+  }
+
+ private:
+  // Line by line up to the "Subtotal" line or the listing's end.
   // MAILBOX.RPT is begun at the first header: a listing without one is no
   // listing, and last run's report stays as it was.
-  bool header_seen = false, subtotal_seen = false;
-  std::string line, user_name;
-  std::int64_t size = 0;
-  auto is_header = [&] { return FindText(line, protocol::kListingHeader) > 0; };
-  WhileLoop lines_left(rt);
-  while (lines_left([&] { return !rt.files.AtEnd(listing); })) {
-    rt.Do([&] { rt.files.ReadLine(listing, line); });
-    // A header's second line below it may be a header again; it then gets
-    // its own title block.
-    for (bool header = rt.Test(is_header); header;) {
-      if (!header_seen) {
-        rt.Do([&] { report = rt.files.FreeChannel(); });
-        rt.Do([&] { rt.files.OpenWrite(kReport, report); });
-        WriteReportHead(rt, report, s);
+  void ReadListing() {
+    WhileLoop lines_left(rt_);
+    while (lines_left([&] { return !rt_.files.AtEnd(listing_); })) {
+      rt_.Do([&] { rt_.files.ReadLine(listing_, line_); });
+      TakeHeaders();
+      if (!header_seen_) continue;
+      if (rt_.Test([&] { return FindText(line_, protocol::kListingEnd) > 0; })) {
+        subtotal_seen_ = true;
+        return;
       }
-      rt.Do([&] { rt.files.WriteLine(report, kColumnTitle); });
-      rt.Do([&] { rt.files.WriteLine(report, line); });
-      rt.Do([&] { rt.files.WriteLine(report, ""); });
-      header_seen = true;
-      rt.Do([&] { rt.files.ReadLine(listing, line); });
-      header = rt.Do([&] { rt.files.ReadLine(listing, line); }) && rt.Test(is_header);
+      if (IsHeader()) continue;  // the listing ended below a header: never a row
+      TakeRow();
     }
-    if (!header_seen) continue;
-    if (rt.Test([&] { return FindText(line, protocol::kListingEnd) > 0; })) {
-      subtotal_seen = true;
-      break;
+  }
+
+  bool IsHeader() const { return FindText(line_, protocol::kListingHeader) > 0; }
+
+  // A header, copied under its column titles, and the line after the one
+  // below it read. That line may be a header again; it then gets its own
+  // title block.
+  void TakeHeaders() {
+    for (bool header = rt_.Test([&] { return IsHeader(); }); header;) {
+      if (!header_seen_) {
+        rt_.Do([&] { report_ = rt_.files.FreeChannel(); });
+        rt_.Do([&] { rt_.files.OpenWrite(kReport, report_); });
+        WriteReportHead(rt_, report_, s_);
+      }
+      rt_.Do([&] { rt_.files.WriteLine(report_, kColumnTitle); });
+      rt_.Do([&] { rt_.files.WriteLine(report_, line_); });
+      rt_.Do([&] { rt_.files.WriteLine(report_, ""); });
+      header_seen_ = true;
+      rt_.Do([&] { rt_.files.ReadLine(listing_, line_); });
+      header = rt_.Do([&] { rt_.files.ReadLine(listing_, line_); }) &&
+               rt_.Test([&] { return IsHeader(); });
     }
-    if (is_header()) continue;  // the listing ended below a header: never a row
+  }
+
+  // A row: its user and size; a user over the limit is reported and
+  // warned.
+  void TakeRow() {
     std::string columns;
-    rt.Do([&] { columns = SliceText(line, 1, 20); });
-    user_name = TrimRight(columns);
+    rt_.Do([&] { columns = SliceText(line_, 1, 20); });
+    std::string user_name = TrimRight(columns);
     // Sizes are held wide, so that the true figure is compared and shown;
     // one that cannot be read at all is this row's 0, never the last row's.
-    size = 0;
-    rt.Do([&] {
-      size = RoundToInteger(ParseNumber(TrimLeft(SliceText(line, 62, 10))), IntWidth::k64);
+    std::int64_t size = 0;
+    rt_.Do([&] {
+      size = RoundToInteger(ParseNumber(TrimLeft(SliceText(line_, 62, 10))), IntWidth::k64);
     });
-    const bool over = rt.Test([&] { return size > limit_bytes; });
-    rt.record.Row(user_name, size, over);
-    if (!over && rt.record.active()) {
+    const bool over = rt_.Test([&] { return size > limit_bytes_; });
+    rt_.record.Row(user_name, size, over);
+    if (!over && rt_.record.active()) {
       // The record names every row's user, as a warning would.
-      const FullName full = directory.ResolveListed(rt, columns, user_name);
-      rt.record.RowFullName(full.name, full.ambiguous);
+      const FullName full = directory_.ResolveListed(rt_, columns, user_name);
+      rt_.record.RowFullName(full.name, full.ambiguous);
     }
-    if (over) {
-      rt.Do([&] { rt.files.WriteLine(report, line); });
-      SendUserSizeMessage(rt, s, directory, columns, user_name, size, admin_only,
-                          user_text_missing);
-      ++oversize_count;
-    }
+    if (!over) return;
+    rt_.Do([&] { rt_.files.WriteLine(report_, line_); });
+    SendUserSizeMessage(rt_, s_, directory_, columns, user_name, size, admin_only_,
+                        user_text_missing_);
+    ++oversize_count_;
   }
-  rt.Do([&] { rt.files.CloseChannel(listing); });
-  rt.Do([&] { rt.files.CloseChannel(report); });
 
-  console.PrintLine("");
-  if (!header_seen) {
-    // Whatever was last reported stays; the administrators are not told
-    // that nobody is over the limit when nobody was looked at.
-    if (listed) {
-      rt.undone.Add(
-          Join({kCheckName, ": ", kListing, opened ? " holds no header line" : " cannot be read"}));
+  // Whatever was last reported stays; the administrators are not told
+  // that nobody is over the limit when nobody was looked at.
+  void NoReport() {
+    if (listed_) {
+      rt_.undone.Add(Join(
+          {kCheckName, ": ", kListing, opened_ ? " holds no header line" : " cannot be read"}));
     }
-    console.PrintLine(kNoReportLine);
+    rt_.console.PrintLine(kNoReportLine);
+    rt_.console.TracePrint("End Sub: MailBoxSizeLimit");
+    rt_.record.EndCheck(false, 0);
+  }
+
+  void Report() {
+    Console& console = rt_.console;
+    // The Parts end such a listing as usual; the run's last line says so.
+    if (!subtotal_seen_) {
+      rt_.undone.Add(Join({kCheckName, ": ", kListing, " ends before its Subtotal line"}));
+    }
+    if (oversize_count_ > 0) {
+      console.PrintText(FormatNumber(oversize_count_));
+      console.PrintLine(" users found to have an oversized mailbox");
+      console.PrintLine(admin_only_ ? "The Administrator has been informed"
+                                    : "The user(s) and Administrator(S) have been informed");
+    } else {
+      console.PrintLine("Found no users with oversized mailboxes");
+    }
+    SendAdminSizeReport(rt_, s_, oversize_count_);
+    rt_.record.EndCheck(true, oversize_count_);
     console.TracePrint("End Sub: MailBoxSizeLimit");
-    rt.record.EndCheck(false, 0);
-    return;
   }
-  // The Parts end such a listing as usual; the run's last line says so.
-  if (!subtotal_seen)
-    rt.undone.Add(Join({kCheckName, ": ", kListing, " ends before its Subtotal line"}));
-  if (oversize_count > 0) {
-    console.PrintText(FormatNumber(oversize_count));
-    console.PrintLine(" users found to have an oversized mailbox");
-    console.PrintLine(admin_only ? "The Administrator has been informed"
-                                 : "The user(s) and Administrator(S) have been informed");
-  } else {
-    console.PrintLine("Found no users with oversized mailboxes");
-  }
-  SendAdminSizeReport(rt, s, oversize_count);
-  rt.record.EndCheck(true, oversize_count);
-  console.TracePrint("End Sub: MailBoxSizeLimit");
+
+  Runtime& rt_;
+  const Settings& s_;
+  UserDirectory& directory_;
+  const bool listed_, admin_only_, user_text_missing_;
+  const std::int64_t limit_bytes_;
+  bool opened_ = false, header_seen_ = false, subtotal_seen_ = false;
+  int listing_ = 0, report_ = 0;
+  std::string line_;
+  std::int64_t oversize_count_ = 0;
+};
+
+}  // namespace
+
+void MailBoxSizeLimit(Runtime& rt, const Settings& s, UserDirectory& directory, bool listed,
+                      bool admin_only, bool user_text_missing) {
+  SizeCheck(rt, s, directory, listed, admin_only, user_text_missing).Run();
 }
 
 }  // namespace korvel

@@ -93,16 +93,9 @@ void BeginRecord(Runtime& rt) {
   }
 }
 
-void FinishRecord(Runtime& rt, const RunOptions& options, const Settings& settings, RunStop why) {
-  if (!rt.record.active()) return;
-  std::vector<CheckKind> asked;
-  if (options.DoAll) asked.push_back(CheckKind::kSize);
-  if (options.DoMsgLog) asked.push_back(CheckKind::kMessageLog);
-  if (options.DoTrash) asked.push_back(CheckKind::kTrash);
-  // A screen's run makes no check; the checks asked are those of a run.
-  if (!rt.check_run) asked.clear();
-  JsonOut& out = rt.record.Trailer(asked);
-  out.Key("check_run").Bool(rt.check_run);
+namespace {
+
+void WriteSwitches(JsonOut& out, const RunOptions& options) {
   out.Key("switches").BeginObject();
   out.Key("debug").Bool(options.DebugMode).Key("all").Bool(options.DoAll);
   out.Key("admin_only").Bool(options.AdminOnly).Key("trash").Bool(options.DoTrash);
@@ -110,47 +103,51 @@ void FinishRecord(Runtime& rt, const RunOptions& options, const Settings& settin
   out.Key("sample").Bool(options.ShowSample);
   out.Key("password_on_command_line").Bool(options.PasswordOnCommandLine);
   out.EndObject();
-  out.Key("settings");
-  if (!rt.check_run) {
-    out.Null();
-  } else {
-    // A value read from the password's line may be the password: withheld.
-    const Settings::MaskedValues& masked = settings.Masked;
-    std::vector<std::string_view> withheld;
-    auto text = [&](std::string_view key, const std::string& value, bool hidden) {
-      out.Key(key);
-      if (hidden) {
-        out.Null();
-        withheld.push_back(key);
-      } else {
-        out.Dos(value);
-      }
-    };
-    out.BeginObject();
-    text("po_name", settings.PoName, masked.PoName);
-    text("po_path", settings.PoPath, masked.PoPath);
-    out.Key("admin_names").BeginArray();
-    for (std::size_t i = 0; i < settings.AdminNames.size(); ++i) {
-      if (masked.AdminNames[i]) {
-        if (withheld.empty() || withheld.back() != "admin_names") withheld.push_back("admin_names");
-      } else if (!settings.AdminNames[i].empty()) {
-        out.Dos(settings.AdminNames[i]);
-      }
-    }
-    out.EndArray();
-    out.Key("size_limit_kb");
-    if (masked.SizeLimitKb) {
+}
+
+// The settings in force. A value read from the password's line may be
+// the password: withheld, and its key listed as such.
+void WriteSettings(JsonOut& out, const Settings& settings) {
+  const Settings::MaskedValues& masked = settings.Masked;
+  std::vector<std::string_view> withheld;
+  auto text = [&](std::string_view key, const std::string& value, bool hidden) {
+    out.Key(key);
+    if (hidden) {
       out.Null();
-      withheld.push_back("size_limit_kb");
+      withheld.push_back(key);
     } else {
-      out.Number(settings.SizeLimitKb);
+      out.Dos(value);
     }
-    text("msglog_days", settings.MsgLogDays, masked.MsgLogDays);
-    text("trash_days", settings.TrashDays, masked.TrashDays);
-    out.Key("withheld").BeginArray();
-    for (std::string_view key : withheld) out.Text(key);
-    out.EndArray().EndObject();
+  };
+  out.BeginObject();
+  text("po_name", settings.PoName, masked.PoName);
+  text("po_path", settings.PoPath, masked.PoPath);
+  out.Key("admin_names").BeginArray();
+  for (std::size_t i = 0; i < settings.AdminNames.size(); ++i) {
+    if (masked.AdminNames[i]) {
+      if (withheld.empty() || withheld.back() != "admin_names") withheld.push_back("admin_names");
+    } else if (!settings.AdminNames[i].empty()) {
+      out.Dos(settings.AdminNames[i]);
+    }
   }
+  out.EndArray();
+  out.Key("size_limit_kb");
+  if (masked.SizeLimitKb) {
+    out.Null();
+    withheld.push_back("size_limit_kb");
+  } else {
+    out.Number(settings.SizeLimitKb);
+  }
+  text("msglog_days", settings.MsgLogDays, masked.MsgLogDays);
+  text("trash_days", settings.TrashDays, masked.TrashDays);
+  out.Key("withheld").BeginArray();
+  for (std::string_view key : withheld) out.Text(key);
+  out.EndArray().EndObject();
+}
+
+// What the run left undone and unwritten, what it sent and held back,
+// and how it ended.
+void WriteOutcome(JsonOut& out, Runtime& rt, RunStop why) {
   out.Key("not_done").BeginArray();
   for (const Undone::Entry& entry : rt.undone.entries()) {
     out.BeginObject().Key("what").Dos(entry.what).Key("times").Number(entry.times);
@@ -171,6 +168,28 @@ void FinishRecord(Runtime& rt, const RunOptions& options, const Settings& settin
   out.Key("stopped").Text(StopName(why)).Key("fell_short").Bool(FellShort(rt, why));
   out.Key("exit_status").Number(TellingStatus(rt, why));
   out.Key("exit_status_asked").Bool(rt.platform.exit_status);
+}
+
+}  // namespace
+
+void FinishRecord(Runtime& rt, const RunOptions& options, const Settings& settings, RunStop why) {
+  if (!rt.record.active()) return;
+  std::vector<CheckKind> asked;
+  if (options.DoAll) asked.push_back(CheckKind::kSize);
+  if (options.DoMsgLog) asked.push_back(CheckKind::kMessageLog);
+  if (options.DoTrash) asked.push_back(CheckKind::kTrash);
+  // A screen's run makes no check; the checks asked are those of a run.
+  if (!rt.check_run) asked.clear();
+  JsonOut& out = rt.record.Trailer(asked);
+  out.Key("check_run").Bool(rt.check_run);
+  WriteSwitches(out, options);
+  out.Key("settings");
+  if (rt.check_run) {
+    WriteSettings(out, settings);
+  } else {
+    out.Null();
+  }
+  WriteOutcome(out, rt, why);
   std::string problem;
   if (!rt.record.Finish(problem)) rt.record_problem = OnConsole(problem);
 }

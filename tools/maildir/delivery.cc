@@ -152,10 +152,12 @@ void RemoveStaleTemporaries(int tmp) {
   for (const std::string& name : old) unlinkat(tmp, name.c_str(), 0);
 }
 
-}  // namespace
-
-bool DeliverIntoMaildir(const std::string& boundary, const std::string& maildir,
-                        const std::string& message, Owner owner, std::string& problem) {
+// The user's Maildir, `maildir` below `boundary`, opened by descriptors
+// from the boundary down, what is missing of the way made for `owner`:
+// a Maildir no message reached yet is made whole, unless its place holds
+// another storage of Dovecot's.
+bool OpenMaildir(const std::string& boundary, const std::string& maildir, Owner owner,
+                 Descriptor& home, std::string& problem) {
   std::string relative;
   if (!RelativeTo(boundary, maildir, relative)) {
     problem = maildir + ": lies outside the store (" + boundary + ")";
@@ -180,7 +182,6 @@ bool DeliverIntoMaildir(const std::string& boundary, const std::string& maildir,
     here = std::move(next);
   }
   const std::string& name = parts.back();
-  Descriptor home;
   int error = 0;
   Step step = OpenStep(here.fd(), name, home, error);
   if (step == Step::kMissing) {
@@ -196,49 +197,40 @@ bool DeliverIntoMaildir(const std::string& boundary, const std::string& maildir,
     problem = StepProblem(step, maildir, error);
     return false;
   }
-  // From here on through descriptors, never a name again: a Maildir's
-  // owner may swap tmp/ or new/ for a link while a delivery runs as root,
-  // and a delivery must not follow it. What a Maildir no message reached
-  // yet lacks is made whole, as the Maildir itself would be.
-  Descriptor tmp, fresh, cur;
-  struct stat info;
-  if (!OpenOrMake(home.fd(), "tmp", maildir + "/tmp", owner, tmp, problem) ||
-      !OpenOrMake(home.fd(), "new", maildir + "/new", owner, fresh, problem) ||
-      !OpenOrMake(home.fd(), "cur", maildir + "/cur", owner, cur, problem)) {
-    return false;
-  }
-  if (fstat(home.fd(), &info) != 0) {
-    problem = Reason(maildir, errno);
-    return false;
-  }
-  RemoveStaleTemporaries(tmp.fd());
+  return true;
+}
+
+// Writes `message` whole into tmp/ under a name of its own, synced and
+// given to the Maildir's owner, then links it into new/: a link never
+// replaces a message of that name, and the temporary name goes whatever
+// happens.
+bool PlaceMessage(int tmp, int fresh, const std::string& maildir, const std::string& message,
+                  const struct stat& owner, std::string& problem) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string file_name = UniqueName(message.size());
-    int fd = openat(tmp.fd(), file_name.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd =
+        openat(tmp, file_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
       problem = Reason(maildir + "/tmp/" + file_name, errno);
       return false;
     }
     bool written = WriteAll(fd, message) && fsync(fd) == 0;
-    error = errno;
-    if (written && geteuid() == 0 && fchown(fd, info.st_uid, info.st_gid) != 0) {
+    int error = errno;
+    if (written && geteuid() == 0 && fchown(fd, owner.st_uid, owner.st_gid) != 0) {
       written = false, error = errno;
     }
     if (close(fd) != 0 && written) written = false, error = errno;
     if (!written) {
-      unlinkat(tmp.fd(), file_name.c_str(), 0);
+      unlinkat(tmp, file_name.c_str(), 0);
       problem = Reason(maildir + "/tmp/" + file_name, error);
       return false;
     }
-    // A link never replaces a message of that name; the temporary name
-    // goes whatever happens.
-    int linked = linkat(tmp.fd(), file_name.c_str(), fresh.fd(), file_name.c_str(), 0);
+    int linked = linkat(tmp, file_name.c_str(), fresh, file_name.c_str(), 0);
     error = errno;
-    unlinkat(tmp.fd(), file_name.c_str(), 0);
+    unlinkat(tmp, file_name.c_str(), 0);
     if (linked == 0) {
-      fsync(fresh.fd());
+      fsync(fresh);
       return true;
     }
     if (error != EEXIST) {
@@ -248,6 +240,31 @@ bool DeliverIntoMaildir(const std::string& boundary, const std::string& maildir,
   }
   problem = maildir + ": no unique name for the message";
   return false;
+}
+
+}  // namespace
+
+bool DeliverIntoMaildir(const std::string& boundary, const std::string& maildir,
+                        const std::string& message, Owner owner, std::string& problem) {
+  Descriptor home;
+  if (!OpenMaildir(boundary, maildir, owner, home, problem)) return false;
+  // From here on through descriptors, never a name again: a Maildir's
+  // owner may swap tmp/ or new/ for a link while a delivery runs as root,
+  // and a delivery must not follow it. What a Maildir no message reached
+  // yet lacks is made whole, as the Maildir itself would be.
+  Descriptor tmp, fresh, cur;
+  if (!OpenOrMake(home.fd(), "tmp", maildir + "/tmp", owner, tmp, problem) ||
+      !OpenOrMake(home.fd(), "new", maildir + "/new", owner, fresh, problem) ||
+      !OpenOrMake(home.fd(), "cur", maildir + "/cur", owner, cur, problem)) {
+    return false;
+  }
+  struct stat info;
+  if (fstat(home.fd(), &info) != 0) {
+    problem = Reason(maildir, errno);
+    return false;
+  }
+  RemoveStaleTemporaries(tmp.fd());
+  return PlaceMessage(tmp.fd(), fresh.fd(), maildir, message, info, problem);
 }
 
 }  // namespace korvel::tools::maildir

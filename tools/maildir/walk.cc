@@ -133,60 +133,77 @@ bool MaildirWalk::Count(const std::string& folder, const std::time_t* old_before
       problems.push_back(Reason(path, errno));
       return false;
     }
-    int fd = dirfd(dir.get());
-    for (;;) {
-      errno = 0;  // readdir tells its end from a failure only by errno
-      dirent* entry = readdir(dir.get());
-      if (entry == nullptr) break;
-      const char* name = entry->d_name;
-      if (name[0] == '.') continue;  // "." and "..", and hidden files by the Maildir rules
-      unsigned char type = entry->d_type;
-      struct stat info;
-      bool have_info = false;
-      auto look = [&](int flags) {
-        have_info = fstatat(fd, name, &info, flags) == 0;
-        return have_info;
-      };
-      if (type == DT_UNKNOWN) {
-        if (!look(AT_SYMLINK_NOFOLLOW)) continue;
-        type = S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_DIR;
-      }
-      if (type == DT_LNK) {
-        if (!Inside(path + "/" + name)) {
-          problems.push_back(path + "/" + name + ": a link that leaves the store, not counted");
-          continue;
-        }
-        if (!look(0)) continue;
-        type = S_ISREG(info.st_mode) ? DT_REG : DT_DIR;
-        have_info = true;
-      }
-      if (type != DT_REG) {
-        problems.push_back(path + "/" + name + ": not a message file, not counted");
-        continue;
-      }
-      MessageName told = ReadMessageName(name, part[0] == 'n');
-      if (!told.by_the_rules) {
-        notes.push_back(path + "/" + name + ": a name outside the Maildir rules, counted");
-      }
-      if ((!told.sized || old_before != nullptr) && !have_info && !look(AT_SYMLINK_NOFOLLOW)) {
-        continue;  // gone since the directory was read
-      }
-      long long size = told.sized ? told.size : static_cast<long long>(info.st_size);
-      ++count.messages;
-      count.bytes = SaturatingSum(count.bytes, size);
-      if (old_before != nullptr && info.st_mtime < *old_before) {
-        ++count.old;
-        count.old_bytes = SaturatingSum(count.old_bytes, size);
-        long long when = static_cast<long long>(info.st_mtime);
-        if (count.oldest == 0 || when < count.oldest) count.oldest = when;
-      }
-    }
-    if (errno != 0) {
-      problems.push_back(Reason(path, errno));
+    if (!CountPart(std::move(dir), path, part[0] == 'n', old_before, count, problems, notes)) {
       return false;
     }
   }
   return true;
+}
+
+bool MaildirWalk::CountPart(Directory dir, const std::string& path, bool is_new,
+                            const std::time_t* old_before, Figures& count,
+                            std::vector<std::string>& problems,
+                            std::vector<std::string>& notes) const {
+  const int fd = dirfd(dir.get());
+  for (;;) {
+    errno = 0;  // readdir tells its end from a failure only by errno
+    dirent* entry = readdir(dir.get());
+    if (entry == nullptr) break;
+    if (entry->d_name[0] == '.') continue;  // "." and "..", and hidden files by the Maildir rules
+    CountEntry(fd, *entry, path, is_new, old_before, count, problems, notes);
+  }
+  if (errno != 0) {
+    problems.push_back(Reason(path, errno));
+    return false;
+  }
+  return true;
+}
+
+void MaildirWalk::CountEntry(int dir, const dirent& entry, const std::string& path, bool is_new,
+                             const std::time_t* old_before, Figures& count,
+                             std::vector<std::string>& problems,
+                             std::vector<std::string>& notes) const {
+  const char* name = entry.d_name;
+  unsigned char type = entry.d_type;
+  struct stat info;
+  bool have_info = false;
+  auto look = [&](int flags) {
+    have_info = fstatat(dir, name, &info, flags) == 0;
+    return have_info;
+  };
+  if (type == DT_UNKNOWN) {
+    if (!look(AT_SYMLINK_NOFOLLOW)) return;
+    type = S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_DIR;
+  }
+  if (type == DT_LNK) {
+    if (!Inside(path + "/" + name)) {
+      problems.push_back(path + "/" + name + ": a link that leaves the store, not counted");
+      return;
+    }
+    if (!look(0)) return;
+    type = S_ISREG(info.st_mode) ? DT_REG : DT_DIR;
+    have_info = true;
+  }
+  if (type != DT_REG) {
+    problems.push_back(path + "/" + name + ": not a message file, not counted");
+    return;
+  }
+  MessageName told = ReadMessageName(name, is_new);
+  if (!told.by_the_rules) {
+    notes.push_back(path + "/" + name + ": a name outside the Maildir rules, counted");
+  }
+  if ((!told.sized || old_before != nullptr) && !have_info && !look(AT_SYMLINK_NOFOLLOW)) {
+    return;  // gone since the directory was read
+  }
+  long long size = told.sized ? told.size : static_cast<long long>(info.st_size);
+  ++count.messages;
+  count.bytes = SaturatingSum(count.bytes, size);
+  if (old_before != nullptr && info.st_mtime < *old_before) {
+    ++count.old;
+    count.old_bytes = SaturatingSum(count.old_bytes, size);
+    long long when = static_cast<long long>(info.st_mtime);
+    if (count.oldest == 0 || when < count.oldest) count.oldest = when;
+  }
 }
 
 std::vector<std::string> MaildirWalk::Folders(bool fs_layout,

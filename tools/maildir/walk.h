@@ -78,6 +78,14 @@ class MaildirWalk {
 
  private:
   bool Inside(const std::string& path) const;
+  // Count's steps: one of a folder's cur/ and new/, open as `dir`; one
+  // entry of it.
+  bool CountPart(Directory dir, const std::string& path, bool is_new, const std::time_t* old_before,
+                 Figures& count, std::vector<std::string>& problems,
+                 std::vector<std::string>& notes) const;
+  void CountEntry(int dir, const dirent& entry, const std::string& path, bool is_new,
+                  const std::time_t* old_before, Figures& count, std::vector<std::string>& problems,
+                  std::vector<std::string>& notes) const;
   std::string given_;     // as named
   std::string boundary_;  // as the system resolves it
   Descriptor base_;       // the boundary

@@ -138,47 +138,111 @@ bool EachPasswdUser(const ReadLines& read, std::string_view domain,
   });
 }
 
+namespace {
+
+// The fields a passwd line is looked at by: its login, the login's name
+// and the full name in code page 437, as views into the line where it can.
+struct LineFields {
+  std::string_view login, name, full;
+  std::string converted, converted_name;
+};
+
+void FieldsOf(std::string_view line, LineFields& fields) {
+  std::size_t at = 0;
+  std::string_view parts[6];
+  for (int i = 0; i < 6; ++i) {
+    std::size_t end = std::min(line.find(':', at), line.size());
+    parts[i] = at <= line.size() ? line.substr(at, end - at) : std::string_view();
+    at = end == line.size() ? line.size() + 1 : end + 1;
+  }
+  fields.login = parts[0];
+  fields.name = parts[0].substr(0, parts[0].find('@'));
+  // A login is looked at as it is listed.
+  bool ascii_name = true;
+  for (unsigned char c : fields.name) ascii_name = ascii_name && c < 128;
+  if (!ascii_name) {
+    LoginAsListed(fields.name, fields.converted_name);
+    fields.name = fields.converted_name;
+  }
+  std::string_view gecos = Trim(parts[4].substr(0, parts[4].find(',')));
+  bool ascii = true;
+  for (unsigned char c : gecos) ascii = ascii && c < 128;
+  if (ascii) {
+    fields.full = gecos;
+  } else {
+    Utf8ToCp437(gecos, fields.converted);
+    fields.full = fields.converted;
+  }
+}
+
+bool ColumnIs(std::string_view text, std::string_view key) {
+  return SameDosName(Trim(text.substr(0, 20)), key);
+}
+
+// Takes the lines that can match the name `wanted` (its column `key`):
+// the listing's columns of their names, which decide how they are listed.
+std::vector<std::string> TakeMatching(const std::vector<std::string_view>& lines,
+                                      const std::string& wanted, const std::string& key,
+                                      std::vector<bool>& taken) {
+  std::vector<std::string> columns;
+  LineFields fields;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    FieldsOf(lines[i], fields);
+    if (ColumnIs(fields.name, key) || ColumnIs(fields.full, key) ||
+        SameDosName(fields.login, wanted)) {
+      taken[i] = true;
+      if (!Trim(fields.full).empty()) columns.push_back(ColumnKey(fields.full));
+      columns.push_back(ColumnKey(fields.name));
+    }
+  }
+  return columns;
+}
+
+// Takes the lines whose names share one of `columns`.
+void TakeSharing(const std::vector<std::string_view>& lines,
+                 const std::vector<std::string>& columns, std::vector<bool>& taken) {
+  LineFields fields;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (taken[i]) continue;
+    FieldsOf(lines[i], fields);
+    for (const std::string& column : columns) {
+      if (ColumnIs(fields.name, column) || ColumnIs(fields.full, column)) taken[i] = true;
+    }
+  }
+}
+
+// The lines taken, with every line of their logins: the first of a
+// login's lines is the user, the later ones are left out. Each line with
+// a CR LF end: read again, it loses that CR and no more, as it lost its
+// own the first time.
+std::string TakenWithTheirLogins(const std::vector<std::string_view>& lines,
+                                 std::vector<bool>& taken) {
+  LineFields fields;
+  std::vector<std::string> logins;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!taken[i]) continue;
+    FieldsOf(lines[i], fields);
+    logins.emplace_back(fields.name);
+  }
+  std::string chosen;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!taken[i] && !logins.empty()) {
+      FieldsOf(lines[i], fields);
+      for (const std::string& login : logins) {
+        if (SameDosName(fields.name, login)) taken[i] = true;
+      }
+    }
+    if (taken[i]) chosen.append(lines[i]).append("\r\n");
+  }
+  return chosen;
+}
+
+}  // namespace
+
 Found FindRecipientIn(std::string_view directory, std::string_view domain, std::string_view name,
                       const std::string& postmaster, User& user) {
   std::string_view trimmed = Trim(name);
   std::string wanted = SameDosName(trimmed, "Administrator") ? postmaster : std::string(trimmed);
-  const std::string wanted_key = ColumnKey(wanted);
-  // The fields a line is looked at by: its login, the login's name and
-  // the full name in code page 437, as views into the line where it can.
-  struct Fields {
-    std::string_view login, name, full;
-    std::string converted, converted_name;
-  };
-  auto fields_of = [](std::string_view line, Fields& fields) {
-    std::size_t at = 0;
-    std::string_view parts[6];
-    for (int i = 0; i < 6; ++i) {
-      std::size_t end = std::min(line.find(':', at), line.size());
-      parts[i] = at <= line.size() ? line.substr(at, end - at) : std::string_view();
-      at = end == line.size() ? line.size() + 1 : end + 1;
-    }
-    fields.login = parts[0];
-    fields.name = parts[0].substr(0, parts[0].find('@'));
-    // A login is looked at as it is listed.
-    bool ascii_name = true;
-    for (unsigned char c : fields.name) ascii_name = ascii_name && c < 128;
-    if (!ascii_name) {
-      LoginAsListed(fields.name, fields.converted_name);
-      fields.name = fields.converted_name;
-    }
-    std::string_view gecos = Trim(parts[4].substr(0, parts[4].find(',')));
-    bool ascii = true;
-    for (unsigned char c : gecos) ascii = ascii && c < 128;
-    if (ascii) {
-      fields.full = gecos;
-    } else {
-      Utf8ToCp437(gecos, fields.converted);
-      fields.full = fields.converted;
-    }
-  };
-  auto column_is = [](std::string_view text, std::string_view key) {
-    return SameDosName(Trim(text.substr(0, 20)), key);
-  };
   // The lines of the users the answer can depend on: those that can match
   // the name, then those sharing the listing's columns with these, whose
   // count decides how these are listed, then every line of their logins.
@@ -188,48 +252,10 @@ Found FindRecipientIn(std::string_view directory, std::string_view domain, std::
   std::vector<std::string_view> lines;
   EachLine(directory, [&](std::string_view line, std::size_t) { lines.push_back(line); });
   std::vector<bool> taken(lines.size());
-  std::vector<std::string> columns;
-  Fields fields;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    fields_of(lines[i], fields);
-    if (column_is(fields.name, wanted_key) || column_is(fields.full, wanted_key) ||
-        SameDosName(fields.login, wanted)) {
-      taken[i] = true;
-      if (!Trim(fields.full).empty()) columns.push_back(ColumnKey(fields.full));
-      columns.push_back(ColumnKey(fields.name));
-    }
-  }
-  if (!columns.empty()) {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (taken[i]) continue;
-      fields_of(lines[i], fields);
-      for (const std::string& column : columns) {
-        if (column_is(fields.name, column) || column_is(fields.full, column)) taken[i] = true;
-      }
-    }
-  }
-  // And every line of a login taken: the first of a login's lines is the
-  // user, the later ones are left out.
-  std::vector<std::string> logins;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!taken[i]) continue;
-    fields_of(lines[i], fields);
-    logins.emplace_back(fields.name);
-  }
-  std::string chosen;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!taken[i] && !logins.empty()) {
-      fields_of(lines[i], fields);
-      for (const std::string& login : logins) {
-        if (SameDosName(fields.name, login)) taken[i] = true;
-      }
-    }
-    // Each line with a CR LF end: read again, it loses that CR and no more,
-    // as it lost its own the first time.
-    if (taken[i]) chosen.append(lines[i]).append("\r\n");
-  }
+  const std::vector<std::string> columns = TakeMatching(lines, wanted, ColumnKey(wanted), taken);
+  if (!columns.empty()) TakeSharing(lines, columns, taken);
   std::vector<std::string> problems;
-  std::vector<User> users = ParsePasswdFile(chosen, domain, problems);
+  std::vector<User> users = ParsePasswdFile(TakenWithTheirLogins(lines, taken), domain, problems);
   AssignListedNames(users);
   std::size_t index = 0;
   Found found = FindRecipient(users, name, postmaster, index);

@@ -65,14 +65,15 @@ bool WriteWhole(const std::string& path, const std::string& page) {
   return !error;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  using namespace korvel::report;
-  korvel::ReadyStandardStreams();  // the page's bytes as they are, on Windows too
+struct Options {
   std::size_t top = 50;
   std::string output;
   std::vector<std::string> paths;
+};
+
+// The command line into `options`: -1 to go on, else the exit status of
+// a program that has answered (--help, --version) or refused it.
+int ReadOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     // An option's value in GNU's long form (--top=5) or as the next word.
@@ -100,21 +101,29 @@ int main(int argc, char** argv) {
       if (value.empty() || *end != '\0' || number < 1 || number > 10000) {
         return Wrong("--top takes a number from 1 to 10000");
       }
-      top = static_cast<std::size_t>(number);
+      options.top = static_cast<std::size_t>(number);
     } else if (option("--output") || option("-o")) {
       if (value.empty()) return Wrong("--output takes a file");
-      output = value;
+      options.output = value;
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       return Wrong("unknown option " + arg);
     } else {
-      paths.push_back(arg);
+      options.paths.push_back(arg);
     }
   }
-  if (paths.empty()) return Wrong("no record given");
+  if (options.paths.empty()) return Wrong("no record given");
+  return -1;
+}
+
+// The page of the records `options` names, written where it says; each
+// failure names the file it came from.
+int WritePage(Options options) {
+  using namespace korvel::report;
+  std::vector<std::string>& paths = options.paths;
   auto read = [&](const std::string& path, const std::set<std::string>* wanted) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("cannot be opened");
-    return ReadRecord(file, top, wanted);
+    return ReadRecord(file, options.top, wanted);
   };
   std::string current = paths[0];
   try {
@@ -134,9 +143,11 @@ int main(int argc, char** argv) {
       older.push_back(read(paths[i], &users));
     }
     const std::string page = RenderPage(newest, older);
-    current = output.empty() ? "standard output" : output;
-    if (!output.empty()) {
-      if (!WriteWhole(output, page)) throw std::runtime_error("the page could not be written");
+    current = options.output.empty() ? "standard output" : options.output;
+    if (!options.output.empty()) {
+      if (!WriteWhole(options.output, page)) {
+        throw std::runtime_error("the page could not be written");
+      }
     } else {
       std::cout.write(page.data(), static_cast<std::streamsize>(page.size()));
       std::cout.flush();
@@ -147,4 +158,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  korvel::ReadyStandardStreams();  // the page's bytes as they are, on Windows too
+  Options options;
+  const int answered = ReadOptions(argc, argv, options);
+  return answered >= 0 ? answered : WritePage(std::move(options));
 }

@@ -88,85 +88,100 @@ Row RowOf(const json& row) {
   return r;
 }
 
-}  // namespace
+// The checks of a record as the parser meets them: each row is read
+// and let go as it ends, so that a record of any size costs the `top`
+// rows a check keeps.
+class ChecksReader {
+ public:
+  ChecksReader(Record& record, std::size_t top, const std::set<std::string>* wanted)
+      : record_(record), top_(top), wanted_(wanted) {}
 
-Record ReadRecord(std::istream& in, std::size_t top, const std::set<std::string>* wanted) {
-  Record record;
-  std::string top_key, check_key;
-  std::optional<Largest> largest;
-  Check check;
-  auto begin_check = [&] {
-    check = Check{};
-    largest.emplace(top);
-  };
-  json::parser_callback_t callback = [&](int depth, json::parse_event_t event,
-                                         json& parsed) -> bool {
+  // The parser's callback: false lets go of what was just parsed.
+  bool Take(int depth, json::parse_event_t event, json& parsed) {
     using Event = json::parse_event_t;
     if (event == Event::key) {
-      if (depth == 1) top_key = parsed.get<std::string>();
-      if (depth == 3) check_key = parsed.get<std::string>();
+      if (depth == 1) top_key_ = parsed.get<std::string>();
+      if (depth == 3) check_key_ = parsed.get<std::string>();
       return true;
     }
-    if (top_key != "checks") return true;
-    if (event == Event::object_start && depth == 2) begin_check();
-    if (event == Event::value && depth == 3 && check_key == "check" && parsed.is_string()) {
-      check.name = parsed.get<std::string>();
+    if (top_key_ != "checks") return true;
+    if (event == Event::object_start && depth == 2) Begin();
+    if (event == Event::value && depth == 3 && check_key_ == "check" && parsed.is_string()) {
+      check_.name = parsed.get<std::string>();
     }
-    if (event == Event::object_end && depth == 4 && check_key == "rows") {
-      Row row = RowOf(parsed);
-      ++check.rows;
-      if (row.warned) {
-        ++check.warnings;
-        if (row.delivered) {
-          ++check.delivered;
-        } else if (row.held_back) {
-          ++check.held_back;
-        } else if (row.not_submitted_because.empty()) {
-          if (check.undelivered.size() < top) check.undelivered.push_back(row);
-          ++check.undelivered_count;
-        } else {
-          ++check.not_sent;
-        }
-      }
-      if (wanted != nullptr && check.name == "mailbox size" && wanted->count(row.shown())) {
-        record.sizes[row.shown()] = row.figure;
-      }
-      if (wanted == nullptr) largest->Add(std::move(row));
+    if (event == Event::object_end && depth == 4 && check_key_ == "rows") {
+      TakeRow(RowOf(parsed));
       return false;
     }
     if (event == Event::object_end && depth == 2) {
-      if (!largest) begin_check();
-      check.made = FlagOf(parsed, "made");
-      check.over = NumberOf(parsed, "over");
-      check.not_made_because = TextOf(parsed, "not_made_because");
-      auto limit = parsed.find("limit");
-      if (limit != parsed.end() && limit->is_object()) {
-        if (limit->contains("kilobytes")) check.limit_kilobytes = NumberOf(*limit, "kilobytes");
-        check.limit_days = TextOf(*limit, "days");
-      }
-      auto report = parsed.find("report");
-      if (report != parsed.end() && report->is_object()) {
-        check.report_written = true;
-        check.report_delivered = FlagOf(*report, "delivered");
-        check.report_not_submitted_because = TextOf(*report, "not_submitted_because");
-      }
-      check.top = largest->Take();
-      largest.reset();
-      record.checks.push_back(std::move(check));
+      if (!largest_) Begin();
+      TakeCheck(parsed);
       return false;
     }
     return true;
-  };
-  json root;
-  try {
-    root = json::parse(in, callback);
-  } catch (const json::exception& error) {
-    throw std::runtime_error(std::string("not JSON: ") + error.what());
   }
-  if (!root.is_object() || TextOf(root, "format") != "korvel-run-record" ||
-      NumberOf(root, "version") < 1) {
-    throw std::runtime_error("not a run record of korvel");
+
+ private:
+  void Begin() {
+    check_ = Check{};
+    largest_.emplace(top_);
   }
+
+  void TakeRow(Row row) {
+    ++check_.rows;
+    if (row.warned) Tally(row);
+    if (wanted_ != nullptr && check_.name == "mailbox size" && wanted_->count(row.shown())) {
+      record_.sizes[row.shown()] = row.figure;
+    }
+    if (wanted_ == nullptr) largest_->Add(std::move(row));
+  }
+
+  // What became of a row's warning.
+  void Tally(const Row& row) {
+    ++check_.warnings;
+    if (row.delivered) {
+      ++check_.delivered;
+    } else if (row.held_back) {
+      ++check_.held_back;
+    } else if (row.not_submitted_because.empty()) {
+      if (check_.undelivered.size() < top_) check_.undelivered.push_back(row);
+      ++check_.undelivered_count;
+    } else {
+      ++check_.not_sent;
+    }
+  }
+
+  // A check's own fields, which follow its rows.
+  void TakeCheck(const json& parsed) {
+    check_.made = FlagOf(parsed, "made");
+    check_.over = NumberOf(parsed, "over");
+    check_.not_made_because = TextOf(parsed, "not_made_because");
+    auto limit = parsed.find("limit");
+    if (limit != parsed.end() && limit->is_object()) {
+      if (limit->contains("kilobytes")) check_.limit_kilobytes = NumberOf(*limit, "kilobytes");
+      check_.limit_days = TextOf(*limit, "days");
+    }
+    auto report = parsed.find("report");
+    if (report != parsed.end() && report->is_object()) {
+      check_.report_written = true;
+      check_.report_delivered = FlagOf(*report, "delivered");
+      check_.report_not_submitted_because = TextOf(*report, "not_submitted_because");
+    }
+    check_.top = largest_->Take();
+    largest_.reset();
+    record_.checks.push_back(std::move(check_));
+  }
+
+  Record& record_;
+  std::size_t top_;
+  const std::set<std::string>* wanted_;
+  std::string top_key_, check_key_;
+  std::optional<Largest> largest_;
+  Check check_;
+};
+
+// The run's own fields, around its checks.
+void ReadRunFields(const json& root, Record& record) {
   record.started = TextOf(root, "started");
   record.host = TextOf(root, "host");
   record.directory = TextOf(root, "directory");
@@ -198,6 +213,27 @@ Record ReadRecord(std::istream& in, std::size_t top, const std::set<std::string>
       if (name.is_string()) record.not_written.push_back(name.get<std::string>());
     }
   }
+}
+
+}  // namespace
+
+Record ReadRecord(std::istream& in, std::size_t top, const std::set<std::string>* wanted) {
+  Record record;
+  ChecksReader checks(record, top, wanted);
+  json::parser_callback_t callback = [&](int depth, json::parse_event_t event, json& parsed) {
+    return checks.Take(depth, event, parsed);
+  };
+  json root;
+  try {
+    root = json::parse(in, callback);
+  } catch (const json::exception& error) {
+    throw std::runtime_error(std::string("not JSON: ") + error.what());
+  }
+  if (!root.is_object() || TextOf(root, "format") != "korvel-run-record" ||
+      NumberOf(root, "version") < 1) {
+    throw std::runtime_error("not a run record of korvel");
+  }
+  ReadRunFields(root, record);
   return record;
 }
 

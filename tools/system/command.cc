@@ -82,6 +82,170 @@ bool Pipe(int ends[2], CommandResult& result) {
   return false;
 }
 
+// One run of a command: its pipes, its process, and what it has given so
+// far, in `result`.
+class Running {
+ public:
+  Running(const std::string& input, const CommandOutput& output, CommandResult& result)
+      : input_(input), output_(output), result_(result) {
+    error_line_ = [this](std::string_view row) {
+      result_.errors = std::string(row);
+      if (output_.error_line) output_.error_line(row);
+    };
+  }
+
+  // The pipes and the process: false, with why in the result, when the
+  // command could not be started.
+  bool Start(const std::vector<std::string>& command) {
+    int feed[2], out[2] = {-1, -1}, err[2];
+    if (!Pipe(feed, result_)) return false;
+    unread_end_ = Descriptor(feed[0]);
+    to_it_ = Descriptor(feed[1]);
+    if (output_.line && !Pipe(out, result_)) return false;
+    from_it_ = Descriptor(out[0]);
+    Descriptor out_end(out[1]);
+    if (!Pipe(err, result_)) return false;
+    its_errors_ = Descriptor(err[0]);
+    Descriptor err_end(err[1]);
+    std::vector<char*> arguments;
+    for (const std::string& word : command) arguments.push_back(const_cast<char*>(word.c_str()));
+    arguments.push_back(nullptr);
+    child_ = fork();
+    if (child_ == 0) {
+      setpgid(0, 0);  // a group of its own, killed whole when it hangs
+      dup2(feed[0], 0);
+      dup2(output_.line ? out[1] : err[1], 1);
+      dup2(err[1], 2);
+      execvp(arguments[0], arguments.data());
+      _exit(127);
+    }
+    if (child_ < 0) {
+      result_.errors = std::strerror(errno);
+      return false;
+    }
+    setpgid(child_, child_);
+    result_.ran = true;
+    // The read end stays open here too: what is left in the pipe when the
+    // command has ended is what it did not read, and a command that never
+    // reads cannot make a write fail.
+    fcntl(to_it_.fd(), F_SETFL, O_NONBLOCK);
+    if (input_.empty()) to_it_ = Descriptor(), unread_end_ = Descriptor();
+    exited_ = Descriptor(ExitDescriptor(child_));
+    return true;
+  }
+
+  // Feeds and reads the command until it has ended and closed both its
+  // outputs, or its time or a line's room has run out.
+  void Pump(int seconds) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (!ended_ || from_it_.is_open() || its_errors_.is_open()) {
+      long long left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        result_.timed_out = true;
+        return;
+      }
+      if (!Round(left)) return;
+    }
+  }
+
+  // Its end: a command that did not end within its time, or gave too long
+  // a line, is killed; one that ended has its status and what it read.
+  void Finish() {
+    if (result_.timed_out || result_.overlong || !ended_) {
+      Kill();
+      error_lines_.Finish(error_line_);
+      return;
+    }
+    if (output_.line) lines_.Finish(output_.line);
+    error_lines_.Finish(error_line_);
+    if (WIFEXITED(status_)) result_.status = WEXITSTATUS(status_);
+    if (WIFSIGNALED(status_)) result_.signal = WTERMSIG(status_);
+    if (!input_.empty()) {
+      int left_in_pipe = 0;
+      if (!unread_end_.is_open() || ioctl(unread_end_.fd(), FIONREAD, &left_in_pipe) != 0) {
+        left_in_pipe = 0;
+      }
+      result_.input_read = written_ - std::min<std::size_t>(written_, left_in_pipe);
+      result_.read_all = result_.input_read == input_.size();
+    }
+  }
+
+ private:
+  // One wait of at most `left` ms for any of the outputs, the input or
+  // the command's end, and what came of it: false to stop.
+  bool Round(long long left) {
+    pollfd waits[4];
+    nfds_t count = 0;
+    int out_at = -1, err_at = -1, in_at = -1;
+    if (from_it_.is_open()) out_at = count, waits[count++] = {from_it_.fd(), POLLIN, 0};
+    if (its_errors_.is_open()) err_at = count, waits[count++] = {its_errors_.fd(), POLLIN, 0};
+    if (to_it_.is_open() && !ended_) in_at = count, waits[count++] = {to_it_.fd(), POLLOUT, 0};
+    if (!ended_ && exited_.is_open()) waits[count++] = {exited_.fd(), POLLIN, 0};
+    // Without a descriptor for the child's end, look at it every 10 ms.
+    int wait_ms = static_cast<int>(std::min<long long>(left, exited_.is_open() ? INT_MAX : 10));
+    if (poll(waits, count, wait_ms) < 0 && errno != EINTR) return false;
+    constexpr short kReadable = POLLIN | POLLHUP | POLLERR;
+    if (out_at >= 0 && (waits[out_at].revents & kReadable) && !ReadOutput()) return false;
+    if (err_at >= 0 && (waits[err_at].revents & kReadable)) ReadErrors();
+    if (in_at >= 0 && (waits[in_at].revents & (POLLOUT | POLLERR | POLLHUP))) Feed();
+    if (!ended_ && waitpid(child_, &status_, WNOHANG) == child_) ended_ = true;
+    return true;
+  }
+
+  // False when the command gave a line longer than it may.
+  bool ReadOutput() {
+    ssize_t got = read(from_it_.fd(), buffer_, sizeof buffer_);
+    if (got <= 0 && !(got < 0 && errno == EINTR)) {
+      from_it_ = Descriptor();
+    } else if (got > 0 && !lines_.Add(buffer_, static_cast<std::size_t>(got), output_.line)) {
+      result_.overlong = true;
+      return false;
+    }
+    return true;
+  }
+
+  void ReadErrors() {
+    ssize_t got = read(its_errors_.fd(), buffer_, sizeof buffer_);
+    if (got <= 0 && !(got < 0 && errno == EINTR)) {
+      its_errors_ = Descriptor();
+    } else if (got > 0) {
+      error_lines_.Add(buffer_, static_cast<std::size_t>(got), error_line_);
+    }
+  }
+
+  void Feed() {
+    ssize_t wrote = write(to_it_.fd(), input_.data() + written_, input_.size() - written_);
+    if (wrote > 0) written_ += static_cast<std::size_t>(wrote);
+    if (wrote < 0 && errno != EAGAIN && errno != EINTR) to_it_ = Descriptor();
+    if (written_ == input_.size()) to_it_ = Descriptor();
+  }
+
+  // Its whole group, and whatever it left holding its output.
+  void Kill() {
+    kill(-child_, SIGKILL);
+    if (!ended_) {
+      kill(child_, SIGKILL);
+      while (waitpid(child_, &status_, 0) < 0 && errno == EINTR) {
+      }
+    }
+    if (!result_.overlong) result_.timed_out = true;
+  }
+
+  const std::string& input_;
+  const CommandOutput& output_;
+  CommandResult& result_;
+  std::function<void(std::string_view)> error_line_;
+  Descriptor unread_end_, to_it_, from_it_, its_errors_, exited_;
+  pid_t child_ = -1;
+  Lines lines_{kLongestLine, false}, error_lines_{kLongestErrorLine, true};
+  std::size_t written_ = 0;
+  int status_ = 0;
+  bool ended_ = false;
+  char buffer_[65536];
+};
+
 }  // namespace
 
 CommandResult RunCommand(const std::vector<std::string>& command, const std::string& input,
@@ -96,116 +260,10 @@ CommandResult RunCommand(const std::vector<std::string>& command, const std::str
     result.errors = "no command";
     return result;
   }
-  int feed[2], out[2] = {-1, -1}, err[2];
-  if (!Pipe(feed, result)) return result;
-  Descriptor unread_end(feed[0]), to_it(feed[1]);
-  if (output.line && !Pipe(out, result)) return result;
-  Descriptor from_it(out[0]), out_end(out[1]);
-  if (!Pipe(err, result)) return result;
-  Descriptor its_errors(err[0]), err_end(err[1]);
-  std::vector<char*> arguments;
-  for (const std::string& word : command) arguments.push_back(const_cast<char*>(word.c_str()));
-  arguments.push_back(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
-    setpgid(0, 0);  // a group of its own, killed whole when it hangs
-    dup2(feed[0], 0);
-    dup2(output.line ? out[1] : err[1], 1);
-    dup2(err[1], 2);
-    execvp(arguments[0], arguments.data());
-    _exit(127);
-  }
-  out_end = Descriptor();
-  err_end = Descriptor();
-  if (child < 0) {
-    result.errors = std::strerror(errno);
-    return result;
-  }
-  setpgid(child, child);
-  result.ran = true;
-  // The read end stays open here too: what is left in the pipe when the
-  // command has ended is what it did not read, and a command that never
-  // reads cannot make a write fail.
-  fcntl(to_it.fd(), F_SETFL, O_NONBLOCK);
-  if (input.empty()) to_it = Descriptor(), unread_end = Descriptor();
-  Descriptor exited(ExitDescriptor(child));
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
-  Lines lines(kLongestLine, false), error_lines(kLongestErrorLine, true);
-  auto error_line = [&](std::string_view row) {
-    result.errors = std::string(row);
-    if (output.error_line) output.error_line(row);
-  };
-  std::size_t written = 0;
-  char buffer[65536];
-  int status = 0;
-  bool ended = false;
-  // Until it has ended and both of its outputs are closed.
-  while (!ended || from_it.is_open() || its_errors.is_open()) {
-    long long left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      result.timed_out = true;
-      break;
-    }
-    pollfd waits[4];
-    nfds_t count = 0;
-    int out_at = -1, err_at = -1, in_at = -1;
-    if (from_it.is_open()) out_at = count, waits[count++] = {from_it.fd(), POLLIN, 0};
-    if (its_errors.is_open()) err_at = count, waits[count++] = {its_errors.fd(), POLLIN, 0};
-    if (to_it.is_open() && !ended) in_at = count, waits[count++] = {to_it.fd(), POLLOUT, 0};
-    if (!ended && exited.is_open()) waits[count++] = {exited.fd(), POLLIN, 0};
-    // Without a descriptor for the child's end, look at it every 10 ms.
-    int wait_ms = static_cast<int>(std::min<long long>(left, exited.is_open() ? INT_MAX : 10));
-    if (poll(waits, count, wait_ms) < 0 && errno != EINTR) break;
-    if (out_at >= 0 && (waits[out_at].revents & (POLLIN | POLLHUP | POLLERR))) {
-      ssize_t got = read(from_it.fd(), buffer, sizeof buffer);
-      if (got <= 0 && !(got < 0 && errno == EINTR)) {
-        from_it = Descriptor();
-      } else if (got > 0 && !lines.Add(buffer, static_cast<std::size_t>(got), output.line)) {
-        result.overlong = true;
-        break;
-      }
-    }
-    if (err_at >= 0 && (waits[err_at].revents & (POLLIN | POLLHUP | POLLERR))) {
-      ssize_t got = read(its_errors.fd(), buffer, sizeof buffer);
-      if (got <= 0 && !(got < 0 && errno == EINTR)) {
-        its_errors = Descriptor();
-      } else if (got > 0) {
-        error_lines.Add(buffer, static_cast<std::size_t>(got), error_line);
-      }
-    }
-    if (in_at >= 0 && (waits[in_at].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t wrote = write(to_it.fd(), input.data() + written, input.size() - written);
-      if (wrote > 0) written += static_cast<std::size_t>(wrote);
-      if (wrote < 0 && errno != EAGAIN && errno != EINTR) to_it = Descriptor();
-      if (written == input.size()) to_it = Descriptor();
-    }
-    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
-  }
-  if (result.timed_out || result.overlong || !ended) {
-    // Its whole group, and whatever it left holding its output.
-    kill(-child, SIGKILL);
-    if (!ended) {
-      kill(child, SIGKILL);
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-    if (!result.overlong) result.timed_out = true;
-    error_lines.Finish(error_line);
-    return result;
-  }
-  if (output.line) lines.Finish(output.line);
-  error_lines.Finish(error_line);
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  if (!input.empty()) {
-    int left_in_pipe = 0;
-    if (!unread_end.is_open() || ioctl(unread_end.fd(), FIONREAD, &left_in_pipe) != 0) {
-      left_in_pipe = 0;
-    }
-    result.input_read = written - std::min<std::size_t>(written, left_in_pipe);
-    result.read_all = result.input_read == input.size();
+  Running running(input, output, result);
+  if (running.Start(command)) {
+    running.Pump(seconds);
+    running.Finish();
   }
   return result;
 }
