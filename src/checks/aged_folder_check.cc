@@ -26,7 +26,6 @@ const AgedCheckVariant kMessageLogCheck{
     .progress_line = "Now processing Msglog.tmp.......",
     .no_report_line = "No report was made, an error occurred",
     .empty_listing_tested = true,
-    .lines_after_header = 3,
     // The users' warning.
     .probe_user_text = ProbeMsgLogText,
     .include_name = kMsgLogInclude,
@@ -56,7 +55,6 @@ const AgedCheckVariant kTrashFolderCheck{
     .progress_line = "Now processing TrashLog.tmp.......",
     .no_report_line = "No report was made for TrashLog, an error occurred",
     .empty_listing_tested = false,
-    .lines_after_header = 2,
     // The users' warning.
     .probe_user_text = ProbeTrashText,
     .include_name = kTrashInclude,
@@ -247,7 +245,7 @@ class AgedCheck {
   // and the report file begun.
   void BeginReport() {
     user_text_missing_ = v_.probe_user_text(rt_, ShownDays(s_, v_));
-    for (int i = 0; i < v_.lines_after_header; ++i) {
+    for (int i = 0; i < words_.lines_after_header; ++i) {
       rt_.Do([&] { rt_.files.ReadLine(listing_, line_); });
     }
     rt_.Do([&] { report_ = rt_.files.FreeChannel(); });

@@ -26,7 +26,6 @@ struct AgedCheckVariant {
   std::string_view progress_line;
   std::string_view no_report_line;
   bool empty_listing_tested;  // before the progress line
-  int lines_after_header;     // the last of them is the first row
   bool (*probe_user_text)(Runtime&, std::string_view days);
   std::string_view include_name;
   std::string_view report_file;

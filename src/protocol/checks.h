@@ -45,6 +45,10 @@ struct CheckWords {
   // its name in the run's record.
   std::string_view name;
   std::string_view record_name;
+  // An age check's listing: the folders its title names, and how many
+  // lines korvel reads past its header, the last of them its first row.
+  std::string_view listing_folders;
+  int lines_after_header;
 };
 
 inline constexpr CheckWords kCheckWords[] = {
@@ -62,7 +66,9 @@ inline constexpr CheckWords kCheckWords[] = {
      .folder = "",
      .folder_setting = "",
      .name = "size",
-     .record_name = "mailbox size"},
+     .record_name = "mailbox size",
+     .listing_folders = "",
+     .lines_after_header = 0},
     {.kind = CheckKind::kMessageLog,
      .request = "MESSAGES/MSGLOG/DAYS/",
      .takes_days = true,
@@ -77,7 +83,9 @@ inline constexpr CheckWords kCheckWords[] = {
      .folder = "Sent folder",
      .folder_setting = "sent",
      .name = "msglog",
-     .record_name = "message log"},
+     .record_name = "message log",
+     .listing_folders = "Message Log",
+     .lines_after_header = 3},
     {.kind = CheckKind::kTrash,
      .request = "MESSAGES/TRASHFOLD/DAYS/",
      .takes_days = true,
@@ -92,7 +100,9 @@ inline constexpr CheckWords kCheckWords[] = {
      .folder = "Trash folder",
      .folder_setting = "trash",
      .name = "trash",
-     .record_name = "trash"},
+     .record_name = "trash",
+     .listing_folders = "Trash",
+     .lines_after_header = 2},
 };
 
 constexpr const CheckWords& WordsOf(CheckKind kind) {

@@ -41,10 +41,9 @@ bool SizeListing::Finish() {
 }
 
 AgeListing::AgeListing(const std::string& post_office, CheckKind check, long long days) {
-  bool trash = check == CheckKind::kTrash;
-  Line(std::string("CHKSTAT 5.0  ") + (trash ? "Trash" : "Message Log") +
-       " folders of post office " + post_office + ", messages older than " + std::to_string(days) +
-       " days");
+  const protocol::CheckWords& words = protocol::WordsOf(check);
+  Line("CHKSTAT 5.0  " + std::string(words.listing_folders) + " folders of post office " +
+       post_office + ", messages older than " + std::to_string(days) + " days");
   Line("");
   // korvel locates its column by these words: the third "Msgs" after
   // the "Bytes".
@@ -54,7 +53,9 @@ AgeListing::AgeListing(const std::string& post_office, CheckKind check, long lon
        Right("Old " + msgs, 9));
   Line(std::string(20, '-') + " " + std::string(10, '-') + " " + std::string(10, '-') + " " +
        std::string(10, '-') + " " + std::string(9, '-'));
-  if (!trash) Line("");  // the message-log listing has one more line before its rows
+  // korvel reads past the header up to its first row: the rule, then
+  // blank lines.
+  for (int i = 2; i < words.lines_after_header; ++i) Line("");
 }
 
 void AgeListing::Row(const std::string& name, const Figures& figures) {

@@ -176,8 +176,12 @@ void SizeSection(std::string& page, const Check& check) {
 }
 
 void AgedSection(std::string& page, const Check& check) {
-  const bool trash = check.name == "trash";
-  page += std::string("<section id=\"") + (trash ? "trash" : "msglog") + "\"><h2>" +
+  using protocol::CheckKind;
+  const CheckKind kind = check.name == protocol::WordsOf(CheckKind::kTrash).record_name
+                             ? CheckKind::kTrash
+                             : CheckKind::kMessageLog;
+  const bool trash = kind == CheckKind::kTrash;
+  page += "<section id=\"" + std::string(protocol::WordsOf(kind).name) + "\"><h2>" +
           (trash ? "Old messages in Trash" : "Old messages in the Message Log (Sent)") +
           "</h2>\n<p>";
   if (!check.made) return NotMade(page, check, "The check was not made");
@@ -252,7 +256,7 @@ void DeliverySection(std::string& page, const Record& record) {
 void HistorySection(std::string& page, const Record& newest, const std::vector<Record>& older) {
   const Check* sizes = nullptr;
   for (const Check& check : newest.checks) {
-    if (check.name == "mailbox size" && !check.top.empty()) sizes = &check;
+    if (IsSizeCheck(check) && !check.top.empty()) sizes = &check;
   }
   if (older.empty() || sizes == nullptr) return;
   // Oldest night first, the newest last.
@@ -343,10 +347,10 @@ std::string RenderPage(const Record& newest, const std::vector<Record>& older) {
   }
   page += ".</p>\n";
   for (const Check& check : newest.checks) {
-    if (check.name == "mailbox size") SizeSection(page, check);
+    if (IsSizeCheck(check)) SizeSection(page, check);
   }
   for (const Check& check : newest.checks) {
-    if (check.name != "mailbox size") AgedSection(page, check);
+    if (!IsSizeCheck(check)) AgedSection(page, check);
   }
   DeliverySection(page, newest);
   HistorySection(page, newest, older);

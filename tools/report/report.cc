@@ -130,7 +130,7 @@ class ChecksReader {
   void TakeRow(Row row) {
     ++check_.rows;
     if (row.warned) Tally(row);
-    if (wanted_ != nullptr && check_.name == "mailbox size" && wanted_->count(row.shown())) {
+    if (wanted_ != nullptr && IsSizeCheck(check_) && wanted_->count(row.shown())) {
       record_.sizes[row.shown()] = row.figure;
     }
     if (wanted_ == nullptr) largest_->Add(std::move(row));
@@ -240,7 +240,7 @@ Record ReadRecord(std::istream& in, std::size_t top, const std::set<std::string>
 std::set<std::string> HistoryUsers(const Record& newest) {
   std::set<std::string> users;
   for (const Check& check : newest.checks) {
-    if (check.name != "mailbox size") continue;
+    if (!IsSizeCheck(check)) continue;
     for (const Row& row : check.top) users.insert(row.shown());
   }
   return users;

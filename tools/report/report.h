@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/checks.h"
+
 namespace korvel::report {
 
 // A mailbox or folder as a record's row gives it.
@@ -43,6 +45,11 @@ struct Check {
   bool report_written = false, report_delivered = false;
   std::string report_not_submitted_because;
 };
+
+// Whether `check` is the size check, by the name korvel records it under.
+inline bool IsSizeCheck(const Check& check) {
+  return check.name == protocol::WordsOf(protocol::CheckKind::kSize).record_name;
+}
 
 struct Record {
   std::string started, host, directory;
