@@ -54,10 +54,17 @@ for name in cron closed bare; do
   done
 done
 
-for page in man1/korvel.1 man1/korvel-cmd.1 man8/korvel-maildir.8; do
-  warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/$page.gz" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || fail "$page: $warnings"
-done
+# Rendered by man-db where it is installed (CI requires it).
+if command -v man >/dev/null; then
+  for page in man1/korvel.1 man1/korvel-cmd.1 man8/korvel-maildir.8; do
+    warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/$page.gz" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$page: $warnings"
+  done
+elif [ -n "${KORVEL_REQUIRE_PARTS:-}" ]; then
+  fail "man is missing"
+else
+  echo "install test: no man here; the manual pages are not rendered"
+fi
 
 # The installed Maildir example, made and checked by the installed programs
 # alone, as its manual page says.
