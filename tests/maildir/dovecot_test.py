@@ -347,6 +347,73 @@ class KorvelOnDovecot(unittest.TestCase):
             self.assertNotIn(word, log)
 
 
+def imap_name(text):
+    """A folder name as an IMAP client sends it: in modified UTF-7."""
+    return subprocess.run(["iconv", "-f", "UTF-8", "-t", "UTF-7-IMAP"], input=text.encode(),
+                          capture_output=True, check=True).stdout.decode("ascii")
+
+
+class FoldersInOtherLanguages(unittest.TestCase):
+    """Folders made by German and French clients, which Dovecot keeps in
+    modified UTF-7: the size warning's table shows them as their users
+    read them, and `sent =` finds the French Sent folder by its name."""
+
+    def test_a_folder_is_found_and_shown_by_the_name_its_user_reads(self):
+        dovecot_support.require(dovecot_support.DOVECOT)
+        people = [("postmaster", "Postmaster"), ("franz", "Franz Huber"),
+                  ("amelie", "Amélie Durand")]
+        with Scratch() as scratch:
+            root = os.path.join(scratch, "store")
+            os.makedirs(root)
+            server = dovecot_support.Dovecot(os.path.join(scratch, "dovecot"), people, homes=root)
+            try:
+                plan = {"franz": [("Entwürfe", 0, 1_200_000), ("INBOX", 0, 900_000)],
+                        "amelie": [("Éléments envoyés", 30, 2000), ("Éléments envoyés", 40, 2000),
+                                   ("Éléments envoyés", 1, 2000)]}
+                for login, messages in plan.items():
+                    session = server.login(login)
+                    for folder in {folder for folder, _, _ in messages} - {"INBOX"}:
+                        self.assertEqual(session.create('"%s"' % imap_name(folder))[0], "OK")
+                    for number, (folder, days_old, size) in enumerate(messages):
+                        name = folder if folder == "INBOX" else '"%s"' % imap_name(folder)
+                        status, _ = session.append(name, "(\\Seen)", imap_date(days_old),
+                                                   sample(login, "mail %d" % number, size))
+                        self.assertEqual(status, "OK")
+                    session.logout()
+                # As Dovecot keeps them on the disk.
+                self.assertTrue(os.path.isdir(os.path.join(root, "franz", "Maildir",
+                                                           ".Entw&APw-rfe")))
+                self.assertTrue(os.path.isdir(os.path.join(root, "amelie", "Maildir",
+                                                           ".&AMk-l&AOk-ments envoy&AOk-s")))
+                Store(root, DOMAIN, settings="users = %s\nsent = Éléments envoyés\n"
+                      % server.users_file)
+                work = work_directory(scratch, postkeep(DOMAIN, root, limit=LIMIT_KB,
+                                                        admins=("Postmaster", "", "", "")))
+                result = run_korvel(work, "/ALL", "/M", environment={"KORVEL_STATUS": "1"})
+                console = result.stdout.decode("cp437")
+                self.assertEqual(result.returncode, 0, console + result.stderr.decode())
+                self.assertNotIn("Not done as asked", console)
+                session = server.login("franz")
+                [warning] = [message for _, _, message, _ in fetch_all(session)
+                             if str(message["Subject"]).startswith("Your mailbox size is")]
+                session.logout()
+                table = warning.get_body(("plain",)).get_content().replace("\r\n", "\n")
+                self.assertRegex(table, r"\n  Entwürfe +1 +\d+ KBytes")
+                self.assertNotIn("&APw-", table)
+                with open(os.path.join(work, "MSGLOG.TMP"), "rb") as file:
+                    listing = file.read().decode("cp437")
+                [row] = [line for line in listing.split("\r\n") if line.startswith("Am")]
+                total, kept, _, aged = row[20:].split()
+                self.assertEqual((total, kept, aged), ("3", "1", "2"), listing)
+                session = server.login("amelie")
+                [old] = [message for _, _, message, _ in fetch_all(session)
+                         if "Message Log" in str(message["Subject"])]
+                session.logout()
+                self.assertIn("2 msgs", str(old["Subject"]))
+            finally:
+                server.stop()
+
+
 class Etiquette(unittest.TestCase):
     """A warning is no mail a person sent: a user's vacation script (Sieve,
     run by Dovecot's own delivery) answers it with nothing."""

@@ -24,7 +24,11 @@ Directory ReadDirectory(int fd) {
   int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return nullptr;
   DIR* dir = fdopendir(copy);
-  if (dir == nullptr) close(copy);
+  if (dir == nullptr) {
+    close(copy);
+  } else {
+    rewinddir(dir);  // the copy shares its offset with `fd`, which another reading may have moved
+  }
   return Directory(dir);
 }
 

@@ -29,7 +29,8 @@ struct DirCloser {
 };
 using Directory = std::unique_ptr<DIR, DirCloser>;
 
-// A stream over an open directory, which stays open for its owner.
+// A stream over an open directory from its start, which stays open for
+// its owner.
 Directory ReadDirectory(int fd);
 // A stream over an open directory that is its own from now on: one
 // descriptor fewer to make and close.

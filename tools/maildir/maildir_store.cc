@@ -153,11 +153,8 @@ class MaildirStore : public mailhost::HostStore {
     for (const std::string& folder : walk->Folders(settings_.fs_layout, notes)) {
       Figures figures;
       if (!walk->Count(folder, nullptr, figures, problems, notes)) return false;
-      // As a mail client shows it: the Maildir++ folder without its dot.
-      std::string name = folder.empty()                             ? "INBOX"
-                         : !settings_.fs_layout && folder[0] == '.' ? folder.substr(1)
-                                                                    : folder;
-      folders.push_back({name, figures.messages, figures.bytes});
+      folders.push_back(
+          {ShownFolder(folder, settings_.fs_layout), figures.messages, figures.bytes});
     }
     return true;
   }

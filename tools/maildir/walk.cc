@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <set>
 #include <utility>
+
+#include "system/folder_names.h"
 
 namespace korvel::tools::maildir {
 
@@ -266,26 +269,65 @@ std::vector<std::string> MaildirWalk::Folders(bool fs_layout,
   return folders;
 }
 
+std::string ShownFolder(const std::string& folder, bool fs_layout) {
+  if (folder.empty()) return "INBOX";
+  const std::string name = !fs_layout && folder[0] == '.' ? folder.substr(1) : folder;
+  std::string text;
+  return system::FromModifiedUtf7(name, text) ? text : name;
+}
+
+bool MaildirWalk::OpenFolder(const std::string& path) const {
+  Descriptor handle;
+  int error = 0;
+  std::string at;
+  if (OpenBelow(open_.fd(), path, handle, error, at) != Step::kOpen) return false;
+  found_ = std::move(handle);
+  found_path_ = path;
+  return true;
+}
+
+std::vector<std::string> MaildirWalk::FolderPaths(bool fs_layout) const {
+  std::vector<std::string> notes;
+  if (fs_layout) return Folders(true, notes);
+  // A Maildir++ folder is a name of the Maildir's own: its names are enough.
+  std::vector<std::string> paths;
+  Directory dir = ReadDirectory(open_.fd());
+  if (!dir) return paths;
+  while (dirent* entry = readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name.size() > 1 && name[0] == '.' && name != "..") paths.emplace_back(name);
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
 std::string MaildirWalk::FindFolder(const std::vector<std::string>& names, bool fs_layout,
                                     bool& found) const {
   found = false;
   if (!open_.is_open()) return "";
+  // The path of a name on the disk: a Maildir++ folder is ".name", the
+  // levels of a hierarchy joined by dots.
+  auto path_of = [&](const std::string& name) {
+    if (fs_layout) return name;
+    std::string path = ".";
+    for (char c : name) path += c == '/' ? '.' : c;
+    return path;
+  };
+  std::optional<std::vector<std::string>> paths;
   for (const std::string& name : names) {
-    std::string path;
-    if (fs_layout) {
-      path = name;
-    } else {
-      path = ".";
-      for (char c : name) path += c == '/' ? '.' : c;
-    }
-    Descriptor handle;
-    int error = 0;
-    std::string at;
-    if (OpenBelow(open_.fd(), path, handle, error, at) == Step::kOpen) {
+    std::string encoded;
+    if (OpenFolder(path_of(name)) || (system::ToModifiedUtf7(name, encoded) && encoded != name &&
+                                      OpenFolder(path_of(encoded)))) {
       found = true;
-      found_ = std::move(handle);
-      found_path_ = path;
-      return path;
+      return found_path_;
+    }
+    if (!paths) paths = FolderPaths(fs_layout);
+    const std::string wanted = system::SmallLetters(path_of(name).substr(fs_layout ? 0 : 1));
+    for (const std::string& path : *paths) {
+      if (system::SmallLetters(ShownFolder(path, fs_layout)) == wanted && OpenFolder(path)) {
+        found = true;
+        return path;
+      }
     }
   }
   return "";

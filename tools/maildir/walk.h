@@ -35,6 +35,13 @@ struct MessageName {
 };
 MessageName ReadMessageName(std::string_view name, bool in_new);
 
+// A folder of Folders or FindFolder as a mail client shows it: "INBOX"
+// for "", a Maildir++ folder without its dot, the modified UTF-7 that
+// IMAP servers keep names in read as UTF-8 (system/folder_names.h); a
+// name that is no modified UTF-7 (Dovecot's UTF-8 option keeps UTF-8) as
+// it stands.
+std::string ShownFolder(const std::string& folder, bool fs_layout);
+
 class MaildirWalk {
  public:
   // `boundary`: the directory every Maildir walked lies below.
@@ -72,12 +79,19 @@ class MaildirWalk {
   // not followed but named in `notes`.
   std::vector<std::string> Folders(bool fs_layout, std::vector<std::string>& notes) const;
 
-  // The folder of the first of `names` the Maildir holds, or "" with
-  // `found` false.
+  // The folder of the first of `names` (UTF-8, "/" between the levels of
+  // a hierarchy) the Maildir holds, or "" with `found` false. A name is
+  // matched against each folder's name as ShownFolder reads it, without
+  // regard to case; where it is spelt as it stands, or in modified UTF-7,
+  // it is opened at once, and the Maildir is read only otherwise.
   std::string FindFolder(const std::vector<std::string>& names, bool fs_layout, bool& found) const;
 
  private:
   bool Inside(const std::string& path) const;
+  // FindFolder's steps: the folder at `path`, opened and kept for Count;
+  // the paths of every folder, read once for all the names.
+  bool OpenFolder(const std::string& path) const;
+  std::vector<std::string> FolderPaths(bool fs_layout) const;
   // Count's steps: one of a folder's cur/ and new/, open as `dir`; one
   // entry of it.
   bool CountPart(Directory dir, const std::string& path, bool is_new, const std::time_t* old_before,

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 namespace korvel::tools::maildir {
 namespace {
 
@@ -38,6 +41,65 @@ TEST(MessageName, TellsTheSizeAndWhetherTheNameKeepsTheRules) {
     }
     EXPECT_EQ(told.by_the_rules, row.by_the_rules) << row.name;
   }
+}
+
+// A Maildir whose folders are named as clients in other languages make
+// them: in modified UTF-7, as Dovecot's UTF-8 option keeps them, in
+// small letters, and one that is no modified UTF-7.
+class FolderNamed : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("korvel-walk-" +
+             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (const char* folder : {"", ".Entw&APw-rfe", ".&AMk-l&AOk-ments envoy&AOk-s", ".sent",
+                               ".Tom&Jerry", ".Gelöschte Elemente", ".Archive.2024"}) {
+      for (const char* part : {"tmp", "new", "cur"}) {
+        std::filesystem::create_directories(root_ / "Maildir" / folder / part);
+      }
+    }
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  std::filesystem::path root_;
+};
+
+TEST_F(FolderNamed, ANameIsFoundAsPeopleReadItAndShownSo) {
+  MaildirWalk walk(root_.string());
+  std::string problem;
+  ASSERT_EQ(walk.Check((root_ / "Maildir").string(), problem), MaildirWalk::State::kSound)
+      << problem;
+  const struct {
+    const char* name;
+    const char* path;  // "" for none
+  } kCases[] = {
+      {"Éléments envoyés", ".&AMk-l&AOk-ments envoy&AOk-s"},
+      {"ÉLÉMENTS ENVOYÉS", ".&AMk-l&AOk-ments envoy&AOk-s"},
+      {"Entwürfe", ".Entw&APw-rfe"},
+      {"Sent", ".sent"},
+      {"Gelöschte Elemente", ".Gelöschte Elemente"},
+      {"gelöschte elemente", ".Gelöschte Elemente"},
+      {"Tom&Jerry", ".Tom&Jerry"},
+      {"Archive/2024", ".Archive.2024"},
+      {"Elementy wysłane", ""},
+  };
+  for (const auto& one : kCases) {
+    bool found = false;
+    EXPECT_EQ(walk.FindFolder({one.name}, false, found), one.path) << one.name;
+    EXPECT_EQ(found, *one.path != '\0') << one.name;
+  }
+  bool found = false;
+  EXPECT_EQ(walk.FindFolder({"Sent Items", "Elementy wysłane", "Entwürfe"}, false, found),
+            ".Entw&APw-rfe")
+      << "the first of the names the Maildir holds";
+
+  std::vector<std::string> notes, shown;
+  for (const std::string& folder : walk.Folders(false, notes)) {
+    shown.push_back(ShownFolder(folder, false));
+  }
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"INBOX", "Éléments envoyés", "Archive.2024", "Entwürfe",
+                                      "Gelöschte Elemente", "Tom&Jerry", "sent"}));
+  EXPECT_EQ(ShownFolder("Entw&APw-rfe/Alt", true), "Entwürfe/Alt");
 }
 
 }  // namespace
