@@ -415,6 +415,67 @@ class OnCluster(OnEachStorage, unittest.TestCase):
         return "name = korvel_name\n"
 
 
+class FoldersInOtherLanguages(unittest.TestCase):
+    """Folders made by German and French clients: doveadm names them in
+    UTF-8, so `sent = Éléments envoyés` finds the French Sent folder and
+    the size warning's table shows the German one as its user reads it."""
+
+    def test_a_folder_is_found_and_shown_by_the_name_its_user_reads(self):
+        dovecot_support.require(DOVECOT, DOVEADM)
+        people = [("postmaster", "Postmaster"), ("franz", "Franz Huber"),
+                  ("amelie", "Amélie Durand")]
+        with Scratch() as scratch:
+            server = Dovecot(os.path.join(scratch, "dovecot"), "mdbox:~/mdbox", people=people,
+                             http=False)
+            try:
+                plan = {"franz": [("Entwürfe", 0, 1_200_000), ("INBOX", 0, 900_000)],
+                        "amelie": [("Éléments envoyés", 30, 2000), ("Éléments envoyés", 40, 2000),
+                                   ("Éléments envoyés", 1, 2000)]}
+                for login, messages in plan.items():
+                    session = server.login(login)
+                    for number, (folder, days_old, size) in enumerate(messages):
+                        name = folder
+                        if folder != "INBOX":
+                            # As an IMAP client names it: in modified UTF-7.
+                            name = '"%s"' % subprocess.run(
+                                ["iconv", "-f", "UTF-8", "-t", "UTF-7-IMAP"],
+                                input=folder.encode(), capture_output=True,
+                                check=True).stdout.decode("ascii")
+                            session.create(name)
+                        status, _ = session.append(
+                            name, "(\\Seen)",
+                            imaplib.Time2Internaldate(time.time() - days_old * DAY),
+                            ("From: friend@example.net\r\nTo: %s@%s\r\nSubject: mail %d\r\n\r\n%s"
+                             "\r\n" % (login, DOMAIN, number, "x" * 70 + "\r\n") * 1).encode()
+                            + b"y" * size)
+                        self.assertEqual(status, "OK")
+                    session.logout()
+                store = Store(os.path.join(scratch, "store"), server,
+                              "passwd = %s\nsent = Éléments envoyés\n" % server.users_file)
+                work = work_directory(scratch, postkeep(DOMAIN, store.root, limit=LIMIT_KB,
+                                                        admins=("Postmaster", "", "", "")))
+                result = run_korvel(work, "/ALL", "/M")
+                console = result.stdout.decode("cp437")
+                self.assertEqual(result.returncode, 0, console + result.stderr.decode())
+                self.assertNotIn("Not done as asked", console)
+                with open(os.path.join(work, "MSGLOG.TMP"), "rb") as file:
+                    listed = rows(file.read())
+                self.assertEqual(listed["Amélie Durand"][0], 3)
+                self.assertEqual(listed["Amélie Durand"][3], 2)
+                [warning] = [message for message in server.inbox("franz")
+                             if str(message["Subject"]).startswith("Your mailbox size is")]
+                table = warning.get_body(("plain",)).get_content().replace("\r\n", "\n")
+                self.assertRegex(table, r"\n  Entwürfe +1 +\d+ KBytes", result.stderr.decode())
+                [old] = [message for message in server.inbox("amelie")
+                         if "Message Log" in str(message["Subject"])]
+                self.assertIn("2 msgs", str(old["Subject"]))
+                # What the store tells of one user, asked of that user alone.
+                self.assertIn("Your Sent folder holds 2 messages older than 10 days",
+                              old.get_body(("plain",)).get_content())
+            finally:
+                server.stop()
+
+
 class Backends:
     """IMAP of a cluster's users, each on its own backend."""
 

@@ -73,14 +73,15 @@ class Command : public Doveadm {
     AddWho(words, login);
     words.push_back("messages vsize");
     words.insert(words.end(), mailboxes.begin(), mailboxes.end());
-    Table table({"username", "mailbox", "messages", "vsize"});
+    Table table(Columns(login, {"mailbox", "messages", "vsize"}));
     std::vector<std::string_view> fields;
+    const std::size_t at = login.empty() ? 1 : 0;
     return Rows(
         words, table,
         [&](std::string_view line) {
           if (!table.Row(line, fields)) return;
-          row({login.empty() ? fields[0] : std::string_view(login), fields[1], Number(fields[2]),
-               Number(fields[3])});
+          row({login.empty() ? fields[0] : std::string_view(login), fields[at],
+               Number(fields[at + 1]), Number(fields[at + 2])});
         },
         failures, problem);
   }
@@ -93,14 +94,15 @@ class Command : public Doveadm {
     AddWho(words, login);
     words.push_back("mailbox uid size.virtual " + DateField(saved));
     for (std::string& word : OldQuery(mailboxes, days, saved)) words.push_back(std::move(word));
-    Table table({"username", "mailbox", "uid", "size.virtual", DateField(saved)});
+    Table table(Columns(login, {"mailbox", "uid", "size.virtual", DateField(saved)}));
     std::vector<std::string_view> fields;
+    const std::size_t at = login.empty() ? 1 : 0;
     return Rows(
         words, table,
         [&](std::string_view line) {
           if (!table.Row(line, fields)) return;
-          row({login.empty() ? fields[0] : std::string_view(login), fields[1], Number(fields[2]),
-               Number(fields[3]), Number(fields[4])});
+          row({login.empty() ? fields[0] : std::string_view(login), fields[at],
+               Number(fields[at + 1]), Number(fields[at + 2]), Number(fields[at + 3])});
         },
         failures, problem);
   }
@@ -163,6 +165,14 @@ class Command : public Doveadm {
       return false;
     }
     return true;
+  }
+
+  // The columns of an answer: one of every user (-A) begins with the
+  // user's; one of a single user (-u) has none.
+  static std::vector<std::string> Columns(const std::string& login,
+                                          std::vector<std::string> columns) {
+    if (login.empty()) columns.insert(columns.begin(), "username");
+    return columns;
   }
 
   static void AddWho(std::vector<std::string>& words, const std::string& login) {
