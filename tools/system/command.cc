@@ -36,7 +36,9 @@ class Lines {
     for (;;) {
       std::size_t end = pending_.find('\n', std::max(start, searched_));
       if (end == std::string::npos) break;
-      Give(std::string_view(pending_).substr(start, end - start), line);
+      // A line past `longest` that came whole in one read is one too.
+      if (end - start > longest_ && !cut_) return false;
+      Give(std::string_view(pending_).substr(start, std::min(end - start, longest_)), line);
       dropping_ = false;
       start = end + 1;
       searched_ = start;

@@ -56,6 +56,23 @@ TEST(Command, HandsOverItsErrorsLineByLineAndCutsThem) {
   EXPECT_EQ(result.errors, "last");
 }
 
+// A line past its limit is cut, or no answer, however the reads fall:
+// also where its line end comes in the same read as its last bytes.
+TEST(Command, ALineOverItsLimitIsCutOrRefusedWhereverItsEndFalls) {
+  std::vector<std::string> errors;
+  CommandResult result =
+      RunCommand(Shell("printf '%s\\n' \"$(head -c 10000 /dev/zero | tr '\\0' x)\" >&2"), "", 30,
+                 CommandOutput{[](std::string_view) {},
+                               [&](std::string_view line) { errors.emplace_back(line); }});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(errors, std::vector<std::string>{std::string(kLongestErrorLine, 'x')});
+  std::size_t given = 0;
+  result = RunCommand(Shell("head -c 1048600 /dev/zero | tr '\\0' x; echo"), "", 30,
+                      [&](std::string_view) { ++given; });
+  EXPECT_TRUE(result.overlong);
+  EXPECT_EQ(given, 0u);
+}
+
 // An answer that never ends its line is no answer, and costs its length
 // once, not its length squared.
 TEST(Command, ALineWithoutEndIsCutOffAtItsLimit) {
