@@ -126,8 +126,13 @@ class FakeProcessRunner : public ProcessRunner {
   explicit FakeProcessRunner(FakeFileSystem& files) : files_(files) {}
   ErrorCode Run(std::string_view command_line, int& exit_status, Said& said) override;
   std::string_view Specials() const override { return specials; }
+  bool Pass(std::string_view name, std::string_view value) override {
+    passed[std::string(name)] = std::string(value);
+    return true;
+  }
 
   std::vector<std::string> commands;
+  std::map<std::string, std::string> passed;  // the variables passed, by name
   std::map<std::string, std::string> outputs;
   // What a command said on standard error: the lines of the first entry
   // whose key the command line holds.

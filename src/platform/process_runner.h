@@ -45,6 +45,10 @@ class ProcessRunner {
   // short to start it; `exit_status` is then untouched.
   virtual ErrorCode Run(std::string_view command_line, int& exit_status, Said& said) = 0;
 
+  // Sets the environment variable `name` to `value` for every program
+  // started from now on. False when the system refuses it.
+  virtual bool Pass(std::string_view name, std::string_view value) = 0;
+
   // The characters of a command line that this system's interpreter acts
   // on, beyond the control characters that end or split a line: a value
   // holding one must not go onto a line, or it would write or run

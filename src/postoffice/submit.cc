@@ -7,27 +7,13 @@
 #include "platform/cp437.h"
 #include "postoffice/run_tool.h"
 #include "postoffice/tool_command.h"
+#include "protocol/files.h"
 #include "protocol/import_status.h"
 
 namespace korvel {
 namespace {
 
 constexpr std::string_view kDryRunMark = " (dry run: not sent)";
-
-// A recipient's name as a part of a file name: a character that a file
-// system gives a meaning (a separator, a wildcard, a drive's colon) or
-// none (a control) becomes "_", so that no name reaches outside the
-// directory or stands for another file.
-std::string FileNamePart(std::string_view name) {
-  std::string part;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool unsafe = byte < 32 || byte == 127 ||
-                        std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
-    part += unsafe ? '_' : c;
-  }
-  return part.empty() ? "_" : part;
-}
 
 std::string InDirectory(const std::string& directory, std::string_view name_cp437) {
   std::string path = directory;
@@ -75,17 +61,19 @@ bool KeepCopy(Runtime& rt, std::string_view file, std::string_view kept, std::st
 }
 
 // Keeps a dry run's message file and its attachment under names that give
-// the order, the kind, the check and the recipient:
-// "001-warning-size-ALICE SMITH.RPT", "002-report-size-ADMINISTRATORS.RPT"
-// with "002-report-size-ADMINISTRATORS-MAILBOX.RPT". The name kept, or ""
-// when it could not be (noted for the run's last line).
+// the order, the kind, the check and the recipient, in characters safe
+// anywhere: "001-warning-size-ALICE_SMITH.RPT",
+// "002-report-size-ADMINISTRATORS.RPT" with
+// "002-report-size-ADMINISTRATORS-MAILBOX.RPT". The name kept, or ""
+// when it could not be (noted for the run's last line); `order` becomes
+// the name's start, "001-warning-size".
 std::string KeepForDryRun(Runtime& rt, const Submission& submission, bool report,
-                          std::string_view recipient) {
-  char order[16];
-  std::snprintf(order, sizeof order, "%03d", ++rt.not_sent.kept);
-  const std::string stem = std::string(order) + (report ? "-report-" : "-warning-") +
-                           std::string(submission.check) + "-" +
-                           FileNamePart(report ? "ADMINISTRATORS" : recipient);
+                          std::string_view recipient, std::string& order) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d", ++rt.not_sent.kept);
+  order = std::string(number) + (report ? "-report-" : "-warning-") + std::string(submission.check);
+  const std::string stem =
+      order + "-" + protocol::SafeFileName(report ? "ADMINISTRATORS" : recipient);
   std::string problem;
   const std::string kept = stem + ".RPT";
   bool whole = KeepCopy(rt, submission.file, kept, problem);
@@ -96,6 +84,33 @@ std::string KeepForDryRun(Runtime& rt, const Submission& submission, bool report
   if (whole) return kept;
   rt.undone.Add("dry run: a message could not be kept (" + problem + ")");
   return "";
+}
+
+// Whether the post office's IMPORT composes a dry run's messages: asked
+// once a run, by the one word no IMPORT takes for a message to deliver,
+// its standard output to NUL.
+bool ImportComposes(Runtime& rt) {
+  if (!rt.not_sent.import_composes) {
+    bool answered = false;
+    rt.Do([&] {
+      RunTool(rt, std::string(protocol::kImport) + " " + std::string(protocol::kDryRunProbe) +
+                      " > NUL");
+      for (const std::string& line : rt.said.lines)
+        answered = answered || line == protocol::kDryRunAnswer;
+    });
+    rt.not_sent.import_composes = answered;
+  }
+  return *rt.not_sent.import_composes;
+}
+
+// A kept message handed to an IMPORT that composes it (ImportComposes):
+// what it says of each recipient goes into the record.
+void ComposeForDryRun(Runtime& rt, const ToolCommand& command, const std::string& order,
+                      RecordedMessage& record) {
+  if (!rt.platform.processes.Pass(protocol::kDryRunMessageVariable, order)) return;
+  int status = -1;
+  if (rt.Do([&] { status = RunTool(rt, command.Command); })) record.import_status = status;
+  if (rt.record.active()) record.said = rt.said.lines;
 }
 
 }  // namespace
@@ -146,8 +161,10 @@ void SubmitMessageFile(Runtime& rt, const Settings& settings, const Submission& 
   if (rt.dry_run()) {
     record.not_submitted_because = "dry run";
     if (!kept) return rt.record.Message(record);
-    record.kept_as = KeepForDryRun(rt, submission, report, recipient);
+    std::string order;
+    record.kept_as = KeepForDryRun(rt, submission, report, recipient, order);
     ++(report ? rt.not_sent.reports : rt.not_sent.warnings);
+    if (!record.kept_as.empty() && ImportComposes(rt)) ComposeForDryRun(rt, command, order, record);
     return rt.record.Message(record);
   }
   int status = -1;

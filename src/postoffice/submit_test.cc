@@ -55,9 +55,10 @@ TEST(SubmitMessageFile, EachRowIsShownRedirectedAndSkippedAsItSays) {
   }
 }
 
-// A dry run: IMPORT never runs; what it would have taken is kept, under
-// names that say its order, kind, check and recipient, made safe as file
-// names, and counted.
+// A dry run: an IMPORT that does not say it composes dry runs never runs
+// a message; what it would have taken is kept, under names that say its
+// order, kind, check and recipient, in characters safe anywhere, and
+// counted.
 TEST(SubmitMessageFile, DryRunKeepsTheMessagesInsteadOfRunningImport) {
   constexpr Submission kWarning{.file = "KV_USER.RPT",
                                 .redirect_to_nul = true,
@@ -79,14 +80,16 @@ TEST(SubmitMessageFile, DryRunKeepsTheMessagesInsteadOfRunningImport) {
   run.rt.console.debug_mode = true;
   SubmitMessageFile(run.rt, PostOffice(), kReport, false);
   SubmitMessageFile(run.rt, PostOffice(), kWarning, true, "SKIPPED");  // /ADMIN: not kept
-  EXPECT_TRUE(run.fake.processes.commands.empty());
+  // IMPORT was asked once whether it composes, with a word that is no
+  // message to deliver.
+  EXPECT_EQ(run.fake.processes.commands, std::vector<std::string>{"IMPORT --dry-run > NUL"});
   EXPECT_EQ(run.output(),
             Lines({"IMPORT MAIN ******** M:\\CCDATA @KV_USER.RPT (dry run: not sent)",
                    "IMPORT MAIN ******** M:\\CCDATA @ADMIN.RPT (dry run: not sent)"}));
   EXPECT_EQ(run.fake.outside.directories, std::vector<std::string>{"dry"});
   EXPECT_EQ(run.fake.outside.files,
             (std::map<std::string, std::string>{
-                {"dry/001-warning-size-.._ETC\xC3\xBC_X.RPT", "Message: \r\nTo: ../ETC\x81/X\r\n"},
+                {"dry/001-warning-size-_._ETC__X.RPT", "Message: \r\nTo: ../ETC\x81/X\r\n"},
                 {"dry/002-report-size-ADMINISTRATORS.RPT", "the report"},
                 {"dry/002-report-size-ADMINISTRATORS-MAILBOX.RPT", "the list"}}));
   EXPECT_EQ(run.rt.not_sent.warnings, 1);
@@ -107,13 +110,53 @@ TEST(SubmitMessageFile, DryRunThatCannotKeepAMessageSaysSoAndStillSendsNothing) 
   run.fake.outside.fail_commit = "001-";
   SubmitMessageFile(run.rt, PostOffice(), kWarning, false, "A");
   SubmitMessageFile(run.rt, PostOffice(), kWarning, false, "B");
-  EXPECT_TRUE(run.fake.processes.commands.empty());
+  EXPECT_EQ(run.fake.processes.commands, std::vector<std::string>{"IMPORT --dry-run > NUL"});
   EXPECT_EQ(run.rt.undone.Line(),
             "Not done as asked: dry run: a message could not be kept "
             "(dry/001-warning-msglog-A.RPT: No space left on device)");
   EXPECT_EQ(run.fake.outside.files,
             (std::map<std::string, std::string>{{"dry/002-warning-msglog-B.RPT", "warning"}}));
   EXPECT_EQ(run.rt.not_sent.warnings, 2);
+}
+
+// An IMPORT that composes dry runs is given each message kept, the kept
+// file's order in the variable it reads; what it says of each recipient
+// goes into the record, and nothing counts as sent.
+TEST(SubmitMessageFile, DryRunHandsEachKeptMessageToAnImportThatComposesIt) {
+  constexpr Submission kWarning{.file = "KV_USER.RPT",
+                                .redirect_to_nul = true,
+                                .skipped_under_admin_only = true,
+                                .display = DisplayMode::kAlways,
+                                .check = "size"};
+  TestRun run;
+  run.fake.platform.dry_run_directory = "dry";
+  run.fake.files.Put("KV_USER.RPT", "Message: \r\nTo: Alice Smith\r\n");
+  run.fake.processes.errors["--dry-run"] = {
+      "IMPORT: composes each message of a dry run, delivering none"};
+  run.fake.processes.errors["@KV_USER.RPT"] = {
+      "IMPORT: \"Alice Smith\" would reach its address alice@example.org "
+      "(001-warning-size-alice.eml)"};
+  std::vector<std::string> passed;
+  run.fake.processes.action = [&](const std::string& command) {
+    if (command.find("@KV_USER.RPT") != std::string::npos) {
+      passed.push_back(run.fake.processes.passed["KORVEL_DRY_RUN_MESSAGE"]);
+    }
+    return 0;
+  };
+  SubmitMessageFile(run.rt, PostOffice(), kWarning, false, "Alice Smith");
+  SubmitMessageFile(run.rt, PostOffice(), kWarning, false, "Alice Smith");
+  EXPECT_EQ(run.fake.processes.commands,
+            (std::vector<std::string>{"IMPORT --dry-run > NUL",
+                                      "IMPORT MAIN SECRET M:\\CCDATA @KV_USER.RPT > NUL",
+                                      "IMPORT MAIN SECRET M:\\CCDATA @KV_USER.RPT > NUL"}))
+      << "asked once a run";
+  EXPECT_EQ(passed, (std::vector<std::string>{"001-warning-size", "002-warning-size"}));
+  EXPECT_EQ(run.rt.said.lines,
+            std::vector<std::string>{"IMPORT: \"Alice Smith\" would reach its address "
+                                     "alice@example.org (001-warning-size-alice.eml)"});
+  EXPECT_EQ(run.rt.not_sent.warnings, 2);
+  EXPECT_EQ(run.rt.sent.warnings, 0);
+  EXPECT_TRUE(run.rt.undone.empty());
 }
 
 // A password the interpreter would act on forms no command (the trap says

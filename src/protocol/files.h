@@ -8,6 +8,7 @@
 // keywords. Their layouts are the Parts' own; these are only the words.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace korvel::protocol {
@@ -50,6 +51,42 @@ inline constexpr std::string_view kAdministrator = "Administrator";
 // blanks, then this one.
 inline constexpr std::size_t kNoTextBlanks = 42;
 inline constexpr std::string_view kNoTextLine = "No message was prepared by the Administrator.";
+
+// A dry run (KORVEL_DRY_RUN=DIR in korvel's environment, which its
+// programs inherit): korvel runs no IMPORT that does not answer the one
+// word kDryRunProbe with kDryRunAnswer on its standard error; one that
+// does, it runs for each message it keeps in DIR, naming the kept file's
+// stem ("001-warning-size") in kDryRunMessageVariable. Such an IMPORT
+// delivers nothing: it keeps each message as it would have delivered it,
+// as STEM-LOGIN.eml in DIR, and says of each recipient, on its standard
+// error, that the message would reach its address or that there is no
+// such user.
+inline constexpr std::string_view kDryRunVariable = "KORVEL_DRY_RUN";
+inline constexpr std::string_view kDryRunMessageVariable = "KORVEL_DRY_RUN_MESSAGE";
+inline constexpr std::string_view kDryRunProbe = "--dry-run";
+inline constexpr std::string_view kDryRunAnswer =
+    "IMPORT: composes each message of a dry run, delivering none";
+inline constexpr std::string_view kWouldReach = "would reach its address";
+inline constexpr std::string_view kNoSuchUser = "no such user";
+
+// A part of a dry run's file name, of characters safe in any file system
+// and shell: ASCII letters and digits, "-", "_" and "." (never first),
+// every other byte "_".
+inline std::string SafeFileName(std::string_view name) {
+  std::string part;
+  for (const char c : name) {
+    const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_' || (c == '.' && !part.empty());
+    part += safe ? c : '_';
+  }
+  return part.empty() ? "_" : part;
+}
+
+// The name a dry run's IMPORT keeps `login`'s message of the kept file
+// `order` under: "001-warning-size-alice.eml".
+inline std::string DryRunMailName(std::string_view order, std::string_view login) {
+  return std::string(order) + "-" + SafeFileName(login) + ".eml";
+}
 
 }  // namespace korvel::protocol
 

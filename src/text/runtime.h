@@ -97,6 +97,9 @@ class Runtime {
     int warnings = 0;
     int reports = 0;
     bool directory_ready = false;
+    // Whether the post office's IMPORT composes a dry run's messages
+    // (protocol/files.h), once asked.
+    std::optional<bool> import_composes;
   } not_sent;
   // Why the record asked for could not be written, in code page 437; ""
   // when it was, or none was asked.

@@ -153,8 +153,9 @@ def rows(listing):
     return result
 
 
-def run_korvel(work, *options):
+def run_korvel(work, *options, environment=None):
     env = {"PATH": PROGRAMS + ":/usr/bin:/bin", "HOME": work, "KORVEL_STATUS": "1"}
+    env.update(environment or {})
     return subprocess.run([os.path.join(BUILD, "korvel")] + list(options), cwd=work, env=env,
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
 
@@ -454,6 +455,19 @@ class FoldersInOtherLanguages(unittest.TestCase):
                               "passwd = %s\nsent = Éléments envoyés\n" % server.users_file)
                 work = work_directory(scratch, postkeep(DOMAIN, store.root, limit=LIMIT_KB,
                                                         admins=("Postmaster", "", "", "")))
+                # A dry run first: nothing delivered, each message kept.
+                held = [len(server.inbox(login)) for login, _ in people]
+                result = run_korvel(work, "/ALL", "/M", environment={"KORVEL_DRY_RUN": "dry"})
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual([len(server.inbox(login)) for login, _ in people], held)
+                self.assertEqual(sorted(name for name in os.listdir(os.path.join(work, "dry"))
+                                        if name.endswith(".eml")),
+                                 ["001-warning-size-franz.eml", "002-report-size-postmaster.eml",
+                                  "003-warning-msglog-amelie.eml",
+                                  "004-report-msglog-postmaster.eml"])
+                self.assertIn(b'IMPORT: "Am\xc3\xa9lie Durand" would reach its address '
+                              b"amelie@example.org (003-warning-msglog-amelie.eml)",
+                              result.stderr)
                 result = run_korvel(work, "/ALL", "/M")
                 console = result.stdout.decode("cp437")
                 self.assertEqual(result.returncode, 0, console + result.stderr.decode())

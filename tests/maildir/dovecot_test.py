@@ -196,6 +196,53 @@ class KorvelOnDovecot(unittest.TestCase):
             self.assertRegex(attached["MSGLOG.RPT"], r"Sam Weller +2\n")
             self.assertRegex(attached["TRASHLOG.RPT"], r"bob +1\n")
 
+    def test_a_dry_run_keeps_each_message_as_a_real_run_delivers_it(self):
+        """KORVEL_DRY_RUN: IMPORT delivers nothing but keeps each message it
+        would have delivered as an .eml; each is the message a real run
+        then delivers, but for its Date and Message-ID (and the multipart
+        boundary made of the latter)."""
+        work = work_directory(os.path.join(self.scratch, "dry-run"),
+                              postkeep(DOMAIN, self.store_root, limit=LIMIT_KB,
+                                       admins=("Tam Oakhurst", "ines", "", "")))
+        dry = os.path.join(work, "dry")
+        before = {login: len(self.inbox(login)) for login, _ in USERS}
+        result = run_korvel(work, "/ALL", "/M", "/T",
+                            environment={"KORVEL_DRY_RUN": dry, "KORVEL_RECORD": "run.json"})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual({login: len(self.inbox(login)) for login, _ in USERS}, before)
+        self.assertFalse(os.path.exists(os.path.join(work, "korvel-maildir.ledger")))
+        kept = {}
+        for name in sorted(os.listdir(dry)):
+            if name.endswith(".eml"):
+                self.assertRegex(name, r"^\d{3}-(warning|report)-(size|msglog|trash)-[a-z]+\.eml$")
+                kept[name] = read(os.path.join(dry, name))
+        self.assertEqual(len(kept), 9)  # three warnings, three reports to two administrators
+        with open(os.path.join(work, "run.json")) as file:
+            record = __import__("json").load(file)
+        said = [line for check in record["checks"] for row in check["rows"]
+                for line in row.get("warning", {}).get("said", [])]
+        self.assertIn('IMPORT: "Sam Weller" would reach its address sam@example.org '
+                      "(003-warning-msglog-sam.eml)", said)
+
+        self.run_checks()
+
+        def comparable(raw):
+            message = email.message_from_bytes(raw, policy=email.policy.default)
+            boundary = message.get_boundary()
+            if boundary:
+                raw = raw.replace(boundary.encode(), b"BOUNDARY")
+            head, _, body = raw.replace(b"\r\n", b"\n").partition(b"\n\n")
+            fields = [line for line in head.split(b"\n")
+                      if not line.startswith((b"Date:", b"Message-ID:"))]
+            return fields, body
+        delivered = {}
+        for login, _ in USERS:
+            for _, _, _, raw in from_korvel(self.inbox(login)[before[login]:]):
+                delivered.setdefault(login, []).append(comparable(raw))
+        for name, raw in kept.items():
+            login = name[:-len(".eml")].rsplit("-", 1)[1]
+            self.assertIn(comparable(raw), delivered[login], name)
+
     def test_a_delivery_command_hands_the_message_to_dovecot(self):
         """deliver = dovecot-lda: the message goes through Dovecot's own
         delivery (where Sieve and quotas apply) into the user's INBOX."""

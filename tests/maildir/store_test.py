@@ -13,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from maildir_support import (DAY, PASSWORD, Scratch, Store, postkeep, program,  # noqa: E402
+from maildir_support import (BUILD, DAY, PASSWORD, Scratch, Store, postkeep, program,  # noqa: E402
                              run_korvel, run_program, work_directory)
 
 USERS = [
@@ -39,6 +39,11 @@ def rows(listing):
         if line.startswith("Subtotal"):
             break
     return result
+
+
+def read_file(path):
+    with open(path, "rb") as file:
+        return file.read()
 
 
 def parse(message_bytes):
@@ -383,6 +388,45 @@ class Delivery(unittest.TestCase):
             result = run_program("IMPORT", store, "@JS.RPT", cwd=scratch)
             self.assertEqual(result.returncode, 0, result.stderr)
             self.assertEqual(len(store.delivered("j1")), 3)
+
+    def test_a_dry_run_keeps_each_message_and_names_who_it_would_not_reach(self):
+        """Under korvel's dry run IMPORT delivers nothing and keeps no pace:
+        each message it would have delivered is kept as an .eml in the
+        dry run's directory, and each recipient is said to be reached or
+        to be no user."""
+        with Scratch() as scratch:
+            store = self.make(scratch, settings="remind = 7\n")
+            with open(os.path.join(scratch, "KV_USER.RPT"), "w", newline="") as file:
+                file.write(message_file("Tam Oakhurst", "Nobody Here", "bob", include="KORVEL.TXT"))
+            os.mkdir(os.path.join(scratch, "dry"))
+            environment = dict(os.environ, KORVEL_DRY_RUN="dry",
+                               KORVEL_DRY_RUN_MESSAGE="001-warning-size")
+            command = [program("IMPORT.EXE"), store.domain.upper(), PASSWORD.upper(),
+                       store.root.upper(), "@KV_USER.RPT"]
+            result = subprocess.run(command, cwd=scratch, env=environment, capture_output=True,
+                                    timeout=60)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertEqual(result.stdout, b"")
+            self.assertEqual(result.stderr.decode().splitlines(), [
+                'IMPORT: "Nobody Here": no such user',
+                'IMPORT: "Tam Oakhurst" would reach its address tam@example.org '
+                "(001-warning-size-tam.eml)",
+                'IMPORT: "bob" would reach its address bob@example.org (001-warning-size-bob.eml)'])
+            self.assertEqual(sorted(os.listdir(os.path.join(scratch, "dry"))),
+                             ["001-warning-size-bob.eml", "001-warning-size-tam.eml"])
+            message = parse(read_file(os.path.join(scratch, "dry", "001-warning-size-tam.eml")))
+            self.assertEqual(message["To"].addresses[0].addr_spec, "tam@example.org")
+            self.assertIn("Please tidy your mailbox.", message.get_body(("plain",)).get_content())
+            self.assertEqual(store.delivered("tam") + store.delivered("bob"), [])
+            self.assertFalse(os.path.exists(os.path.join(scratch, "korvel-maildir.ledger")))
+            # What korvel asks first; the stand-ins compose no dry run.
+            probe = subprocess.run([program("IMPORT.EXE"), "--dry-run"], capture_output=True)
+            self.assertEqual((probe.returncode, probe.stderr),
+                             (0, b"IMPORT: composes each message of a dry run, delivering none\n"))
+            stand_in = subprocess.run([os.path.join(BUILD, "postoffice", "IMPORT.EXE"),
+                                       "--dry-run"], capture_output=True)
+            self.assertEqual(stand_in.returncode, 1)
+            self.assertNotIn(b"composes", stand_in.stdout + stand_in.stderr)
 
     def test_a_missing_include_or_a_broken_maildir_delivers_nothing(self):
         with Scratch() as scratch:

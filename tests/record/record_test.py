@@ -170,7 +170,7 @@ class Example(unittest.TestCase):
         self.assertEqual(last, "Dry run: 5 user warning(s) and 3 administrators' report(s) not "
                                "sent; their message files are in " + dry)
         kept = sorted(os.listdir(dry))
-        self.assertEqual(kept[:3], ["001-warning-size-Bartholomew-Castellan, Leopold.RPT",
+        self.assertEqual(kept[:3], ["001-warning-size-Bartholomew-Castellan__Leopold.RPT",
                                     "002-report-size-ADMINISTRATORS-MAILBOX.RPT",
                                     "002-report-size-ADMINISTRATORS.RPT"])
         self.assertEqual(len(kept), 11)

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "common/dos_file.h"
+#include "common/pace.h"
 #include "common/program_verbs.h"
 #include "common/text.h"
+#include "protocol/files.h"
 
 namespace korvel::tools {
 namespace {
@@ -20,6 +24,39 @@ bool Missing(const StoreKind& kind, std::string_view note, std::string_view prob
   say.Problem("the " + std::string(problem) + " file " + name +
               " cannot be read; nothing delivered");
   return false;
+}
+
+// A dry run korvel hands over (protocol/files.h): the directory to keep
+// the messages in and the kept file's order; none where korvel asks for
+// no dry run or the store composes none.
+struct DryRun {
+  std::string directory, order;
+};
+std::optional<DryRun> DryRunAsked(const StoreKind& kind) {
+  if (!kind.composes_dry_runs) return std::nullopt;
+  const char* directory = std::getenv(std::string(protocol::kDryRunVariable).c_str());
+  const char* order = std::getenv(std::string(protocol::kDryRunMessageVariable).c_str());
+  if (directory == nullptr || *directory == '\0' || order == nullptr || *order == '\0') {
+    return std::nullopt;
+  }
+  return DryRun{directory, protocol::SafeFileName(order)};
+}
+
+// A dry run's delivery: each recipient's message kept, as it would have
+// gone, and said; nothing delivered, no pace kept.
+int KeepForDryRun(Store& store, const Call& call, const Message& message, const DryRun& dry,
+                  const std::vector<User>& recipients, const std::vector<std::string>& names,
+                  Complaints& say) {
+  const std::optional<CheckKind> warning = WarningOf(call.file, message.file);
+  const std::vector<bool> kept = warning ? DeliverWarning(store, message, *warning, recipients, say)
+                                         : store.Deliver(message, recipients, say);
+  for (std::size_t i = 0; i < recipients.size() && i < kept.size(); ++i) {
+    if (!kept[i]) continue;
+    say.Note("\"" + names[i] + "\" " + std::string(protocol::kWouldReach) + " " +
+             store.AddressOf(recipients[i]) + " (" +
+             protocol::DryRunMailName(dry.order, recipients[i].login) + ")");
+  }
+  return say.Status();
 }
 
 }  // namespace
@@ -52,22 +89,31 @@ int Import(Store& store, const Call& call, const StoreKind& kind, Complaints& sa
       return say.Status();
     }
   }
+  const std::optional<DryRun> dry = DryRunAsked(kind);
+  if (dry && !store.KeepInsteadOfDelivering(dry->directory, dry->order)) {
+    say.Problem("this store cannot keep a dry run's messages");
+    return say.Status();
+  }
   std::vector<User> recipients;
+  std::vector<std::string> names;  // as shown, each recipient's
   for (const std::string& name : message.file.recipients) {
     User user;
     std::string shown = say.Shown(Trim(name));
     switch (store.Recipient(name, user, say)) {
       case Found::kOne:
         recipients.push_back(std::move(user));
+        names.push_back(shown);
         break;
       case Found::kNone:
-        say.Problem("no user is named \"" + shown + "\"; not delivered to it");
+        say.Problem(dry ? "\"" + shown + "\": " + std::string(protocol::kNoSuchUser)
+                        : "no user is named \"" + shown + "\"; not delivered to it");
         break;
       case Found::kSeveral:
         say.Problem("\"" + shown + "\" names more than one user; delivered to none of them");
         break;
     }
   }
+  if (dry) return KeepForDryRun(store, call, message, *dry, recipients, names, say);
   Outcome outcome = Delivered(store, call, message, recipients, say);
   std::printf("IMPORT 5.0: message from %s delivered to %zu recipient(s)",
               message.file.from.c_str(), outcome.delivered);

@@ -60,6 +60,13 @@ std::string UsageOf(Program program) {
 
 int Started(Program program, int argc, char** argv, const StoreKind& kind) {
   if (Answered(NameOf(program), UsageOf(program), argc, argv, kind.manual)) return 0;
+  // korvel asks, before a dry run hands IMPORT anything, whether it
+  // composes one; an IMPORT that does not says nothing of the kind.
+  if (program == Program::kImport && kind.composes_dry_runs && argc == 2 &&
+      argv[1] == protocol::kDryRunProbe) {
+    std::fprintf(stderr, "%s\n", std::string(protocol::kDryRunAnswer).c_str());
+    return 0;
+  }
   Complaints say(NameOf(program), kind.complaints);
   Call call;
   std::string problem;

@@ -124,6 +124,15 @@ class Store {
   // program's to say.
   virtual bool OpenLedger(std::string& /*text*/, Complaints& /*say*/) { return false; }
   virtual bool CloseLedger(const std::string& /*text*/, Complaints& /*say*/) { return false; }
+
+  // A dry run (protocol/files.h): from now on Deliver delivers nothing but
+  // keeps each user's message, exactly as it would have delivered it, in
+  // `directory` as DryRunMailName(`order`, login). False where the store
+  // cannot (StoreKind::composes_dry_runs false).
+  virtual bool KeepInsteadOfDelivering(const std::string& /*directory*/,
+                                       const std::string& /*order*/) {
+    return false;
+  }
 };
 
 // How a store's programs behave where stores differ.
@@ -141,6 +150,8 @@ struct StoreKind {
   std::string_view manual;
   // The name its test sender is started by; "" for none.
   std::string_view test_sender = "";
+  // Whether its IMPORT composes a dry run's messages (KeepInsteadOfDelivering).
+  bool composes_dry_runs = false;
 };
 
 }  // namespace korvel::tools

@@ -84,9 +84,12 @@ class DoveadmWorld {
 
   // kDoveadmStore, but opened over the fake once its files would be read.
   const StoreKind& Kind() const {
-    static const StoreKind kind = {
-        doveadm::kDoveadmStore.complaints, doveadm::kDoveadmStore.deliver_without_missing_files,
-        &Open, doveadm::kDoveadmStore.manual, doveadm::kDoveadmStore.test_sender};
+    static const StoreKind kind = {doveadm::kDoveadmStore.complaints,
+                                   doveadm::kDoveadmStore.deliver_without_missing_files,
+                                   &Open,
+                                   doveadm::kDoveadmStore.manual,
+                                   doveadm::kDoveadmStore.test_sender,
+                                   doveadm::kDoveadmStore.composes_dry_runs};
     return kind;
   }
 

@@ -475,7 +475,8 @@ std::unique_ptr<Store> DoveadmStoreOver(const StoreSettings& settings,
   return DoveadmStore::Over(settings, std::move(doveadm));
 }
 
-const StoreKind kDoveadmStore = {Channel::kStandardError, false, &DoveadmStore::Open,
-                                 "korvel-doveadm(8)", "korvel-doveadm-test"};
+const StoreKind kDoveadmStore = {Channel::kStandardError, false,
+                                 &DoveadmStore::Open,     "korvel-doveadm(8)",
+                                 "korvel-doveadm-test",   true};
 
 }  // namespace korvel::tools::doveadm

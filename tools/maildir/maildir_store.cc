@@ -255,7 +255,8 @@ class MaildirStore : public mailhost::HostStore {
 
 }  // namespace
 
-const StoreKind kMaildirStore = {Channel::kStandardError, false, &MaildirStore::Open,
-                                 "korvel-maildir(8)", "korvel-maildir-test"};
+const StoreKind kMaildirStore = {Channel::kStandardError, false,
+                                 &MaildirStore::Open,     "korvel-maildir(8)",
+                                 "korvel-maildir-test",   true};
 
 }  // namespace korvel::tools::maildir

@@ -7,6 +7,7 @@
 #include "mailhost/mail_message.h"
 #include "mailhost/secret.h"
 #include "platform/dos_names.h"
+#include "protocol/files.h"
 #include "system/files.h"
 
 namespace korvel::tools::mailhost {
@@ -49,7 +50,9 @@ std::vector<bool> HostStore::Deliver(const Message& message, const std::vector<U
     deliveries.push_back({&user, ComposeMail(mail), false, ""});
     place.push_back(i);
   }
-  if (host_->deliver.empty()) {
+  if (!keep_directory_.empty()) {
+    Keep(deliveries);
+  } else if (host_->deliver.empty()) {
     DeliverOwn(deliveries);
   } else {
     for (Delivery& delivery : deliveries) {
@@ -66,6 +69,17 @@ std::vector<bool> HostStore::Deliver(const Message& message, const std::vector<U
     }
   }
   return delivered;
+}
+
+void HostStore::Keep(std::vector<Delivery>& deliveries) const {
+  for (Delivery& delivery : deliveries) {
+    const std::string path =
+        keep_directory_ + "/" + protocol::DryRunMailName(keep_order_, delivery.user->login);
+    system::NewFile file;
+    if (!file.Begin(path, delivery.problem)) continue;
+    file.Write(delivery.mail);
+    delivery.done = file.Commit(delivery.problem);
+  }
 }
 
 void HostStore::SayNoFolderFound(const Request& request, std::string_view mailboxes,

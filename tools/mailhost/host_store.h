@@ -31,6 +31,13 @@ class HostStore : public Store {
   // it is said.
   std::vector<bool> Deliver(const Message& message, const std::vector<User>& users,
                             Complaints& say) final;
+  // The composed messages are kept instead, each written whole, readable
+  // by its owner alone.
+  bool KeepInsteadOfDelivering(const std::string& directory, const std::string& order) final {
+    keep_directory_ = directory;
+    keep_order_ = order;
+    return !directory.empty() && !order.empty();
+  }
 
  protected:
   // One user's delivery: its composed message in, whether it was delivered
@@ -81,8 +88,11 @@ class HostStore : public Store {
   std::string root_;  // as found on the disk
 
  private:
+  // A dry run's: the deliveries kept as files instead.
+  void Keep(std::vector<Delivery>& deliveries) const;
   HostSettings* host_ = nullptr;
   LedgerFile ledger_;
+  std::string keep_directory_, keep_order_;  // a dry run's; "" for none
 };
 
 }  // namespace korvel::tools::mailhost

@@ -101,6 +101,14 @@ std::string WarningState(const Row& row) {
   return "not delivered";
 }
 
+// A warning's table cell: its state, and under a warning not sent what
+// IMPORT said of it all the same (a dry run's: whether it would reach its
+// address). What it said of one it failed to deliver stands in the list
+// of those.
+std::string WarningCell(const Row& row) {
+  return Escape(WarningState(row)) + (row.not_submitted_because.empty() ? "" : Said(row.said));
+}
+
 // KBytes as bytes, held to what 64 bits take: a record's limit is any
 // number its writer had.
 std::int64_t Bytes(std::int64_t kilobytes) {
@@ -170,7 +178,7 @@ void SizeSection(std::string& page, const Check& check) {
   for (const Row& row : check.top) {
     page += std::string("<tr") + (row.over ? " class=\"overrow\"" : "") + "><td>" +
             Escape(row.shown()) + "</td><td class=\"n\">" + Grouped(row.figure / 1000) +
-            "</td><td>" + Escape(WarningState(row)) + "</td></tr>\n";
+            "</td><td>" + WarningCell(row) + "</td></tr>\n";
   }
   page += "</tbody></table></div></section>\n";
 }
@@ -204,7 +212,7 @@ void AgedSection(std::string& page, const Check& check) {
       "<th>Warning</th></tr></thead><tbody>\n";
   for (const Row* row : holding) {
     page += "<tr><td>" + Escape(row->shown()) + "</td><td class=\"n\">" + Grouped(row->figure) +
-            "</td><td>" + Escape(WarningState(*row)) + "</td></tr>\n";
+            "</td><td>" + WarningCell(*row) + "</td></tr>\n";
   }
   page += "</tbody></table></div></section>\n";
 }

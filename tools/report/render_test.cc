@@ -27,5 +27,24 @@ TEST(Page, AnyLimitAndFigureOfARecordIsShownWithoutOverflow) {
   }
 }
 
+// A dry run's warning went nowhere, but IMPORT said whether it would
+// have reached its user: the page shows that under the warning.
+TEST(Page, ADryRunsWarningShowsWhetherItWouldReachItsUser) {
+  std::istringstream record(
+      R"x({"format":"korvel-run-record","version":1,"started":"2026-12-23T02:30:00+01:00",)x"
+      R"x("host":"h","directory":"/w","dry_run":true,"checks":[{"check":"message log",)x"
+      R"x("switch":"/M","limit":{"days":"10"},"listing":"MSGLOG.TMP","rows":[)x"
+      R"x({"name":"Sam","full_name":"Sam Weller","old_messages":2,"over":true,"warning":)x"
+      R"x({"to":["Sam Weller"],"file":"UMSGLOG.RPT","submitted":false,"delivered":false,)x"
+      R"x("not_submitted_because":"dry run","said":["IMPORT: \"Sam Weller\" would reach )x"
+      R"x(its address sam@example.org (003-warning-msglog-sam.eml)"]}}],"over":1,)x"
+      R"x("made":true}]})x");
+  const std::string page = RenderPage(ReadRecord(record, 10), {});
+  EXPECT_NE(page.find("not sent: dry run<pre class=\"said\">IMPORT: &quot;Sam Weller&quot; would "
+                      "reach its address sam@example.org (003-warning-msglog-sam.eml)\n</pre>"),
+            std::string::npos)
+      << page;
+}
+
 }  // namespace
 }  // namespace korvel::report

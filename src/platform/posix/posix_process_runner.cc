@@ -27,6 +27,9 @@ class PosixProcessRunner : public ProcessRunner {
   // `fallback_interpreter` is the interpreter used without COMSPEC.
   explicit PosixProcessRunner(std::string fallback_interpreter);
   ErrorCode Run(std::string_view command_line, int& exit_status, Said& said) override;
+  bool Pass(std::string_view name, std::string_view value) override {
+    return setenv(std::string(name).c_str(), std::string(value).c_str(), 1) == 0;
+  }
   // The bundled interpreter gives "&", "^", "%" and quotes no meaning, as
   // DOS did not.
   std::string_view Specials() const override { return kDosSpecials; }

@@ -12,6 +12,10 @@ class WindowsProcessRunner : public ProcessRunner {
  public:
   explicit WindowsProcessRunner(std::wstring fallback_interpreter);
   ErrorCode Run(std::string_view command_line, int& exit_status, Said& said) override;
+  bool Pass(std::string_view name, std::string_view value) override {
+    return SetEnvironmentVariableW(FromUtf8(std::string(name)).c_str(),
+                                   FromUtf8(std::string(value)).c_str()) != 0;
+  }
   // COMSPEC is cmd.exe here, whatever runs the line in the end.
   std::string_view Specials() const override { return kCmdSpecials; }
 

@@ -259,12 +259,12 @@ TEST(RecordAndDryRun, WriteTheRecordAndKeepTheMessagesInsteadOfSending) {
   }
   std::sort(kept.begin(), kept.end());
   ASSERT_EQ(kept.size(), 11u);
-  EXPECT_EQ(kept[0], "001-warning-size-Bartholomew-Castellan, Leopold.RPT");
+  EXPECT_EQ(kept[0], "001-warning-size-Bartholomew-Castellan__Leopold.RPT");
   const std::string record = dir.Read("night.json");
   EXPECT_EQ(record.rfind("{\"format\":\"korvel-run-record\",\"version\":1,", 0), 0u);
   EXPECT_NE(record.find("\"dry_run\":true"), std::string::npos);
   EXPECT_NE(record.find("\"not_sent\":{\"warnings\":5,\"reports\":3}"), std::string::npos);
-  EXPECT_NE(record.find("\"kept_as\":\"001-warning-size-Bartholomew-Castellan, Leopold.RPT\""),
+  EXPECT_NE(record.find("\"kept_as\":\"001-warning-size-Bartholomew-Castellan__Leopold.RPT\""),
             std::string::npos);
   for (const auto& entry : std::filesystem::directory_iterator(work)) {
     EXPECT_EQ(entry.path().filename().string().find(".korvel-"), std::string::npos);
