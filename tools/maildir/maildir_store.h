@@ -13,7 +13,7 @@
 // one but its owner may read or write (mode 0600 or 0400); the settings
 // file and the user directory (they name the command IMPORT runs and
 // where mail goes) must belong to this user or root and be writable by
-// their owner alone. Each is read as disk.h's ReadOwnFile reads.
+// their owner alone. Each is read as system/files.h's ReadOwnFile reads.
 //
 // CHKSTAT: each user of the user directory is one mailbox, in the order
 // of the directory. Its sizes are those of every folder; its ages, those

@@ -6,7 +6,7 @@
 // directory POPATH names (found whatever the case korvel gives it in), by
 // reading its settings file there and checking the post office's name and
 // password against the store's secret, each file read as its owner left it
-// (files.h); and it keeps the reminder pace's ledger in the working
+// (system/files.h); and it keeps the reminder pace's ledger in the working
 // directory, or where its settings say.
 
 #include <functional>

@@ -71,7 +71,7 @@ struct FileStamp {
 std::string IndexStamp(const FileStamp& file, std::string_view domain);
 
 // The index file of a store, read and written as the store's secret is
-// (files.h): its owner's alone, in a directory only its owner may change,
+// (system/files.h): its owner's alone, in a directory only its owner may change,
 // since it says where a delivery made as root goes.
 class IndexFile {
  public:
