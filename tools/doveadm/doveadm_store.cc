@@ -11,11 +11,11 @@
 
 #include "common/text.h"
 #include "doveadm/doveadm.h"
-#include "doveadm/roster.h"
 #include "doveadm/settings.h"
 #include "mailhost/host_store.h"
 #include "mailhost/mail_text.h"
 #include "mailhost/passwd_file.h"
+#include "mailhost/roster.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "system/files.h"
@@ -24,6 +24,7 @@
 namespace korvel::tools::doveadm {
 namespace {
 
+using mailhost::Roster;
 using system::FileRule;
 using system::ReadOwnFile;
 
@@ -403,50 +404,13 @@ class DoveadmStore : public mailhost::HostStore {
       return answered;
     }
     if (settings_.passwd.empty()) return true;
-    const std::string path = FromRoot(settings_.passwd);
-    system::Descriptor file;
-    if (!system::OpenOwnFile(path, FileRule::kSetting, file, problem)) {
+    if (!mailhost::PasswdFullNames(roster_, FromRoot(settings_.passwd), settings_.domain,
+                                   problem)) {
       say.Problem("the users' names cannot be read: " + problem);
       return false;
     }
-    // The passwd-file's users as ParsePasswdFile reads them (a login whose
-    // name came before is not one), each user given the full name of the
-    // line of its login; read line by line, the users found by name.
-    std::vector<std::uint32_t> by_name(roster_.size());
-    for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = static_cast<std::uint32_t>(i);
-    std::sort(by_name.begin(), by_name.end(), [&](std::uint32_t x, std::uint32_t y) {
-      return UpperLess(roster_.Name(x), roster_.Name(y));
-    });
-    std::vector<bool> name_seen(roster_.size());
-    bool read = system::ReadLinesOf(
-        file.fd(), path,
-        [&](std::string_view line, std::size_t number) {
-          User entry;
-          std::string why;
-          if (mailhost::ReadPasswdLine(line, number, settings_.domain, entry, why) !=
-              mailhost::LineIs::kUser) {
-            return;
-          }
-          auto [first, last] = std::equal_range(
-              by_name.begin(), by_name.end(), entry.name,
-              [&](const auto& x, const auto& y) { return UpperLess(NameOf(x), NameOf(y)); });
-          if (first == last || name_seen[*first]) return;  // none of ours, or given twice
-          for (auto it = first; it != last; ++it) {
-            name_seen[*it] = true;
-            if (!roster_.dropped(*it) &&
-                SameDosName(roster_.Login(*it, settings_.domain), entry.login)) {
-              roster_.SetFullName(*it, entry.full_name);
-            }
-          }
-        },
-        problem);
-    if (!read) say.Problem("the users' names cannot be read: " + problem);
-    return read;
+    return true;
   }
-
-  // For the search by name: a user's number or a name itself.
-  std::string_view NameOf(std::uint32_t user) const { return roster_.Name(user); }
-  static std::string_view NameOf(const std::string& name) { return name; }
 
   StoreSettings settings_;
   std::unique_ptr<Doveadm> doveadm_;

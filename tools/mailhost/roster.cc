@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "doveadm/roster.h"
+#include "mailhost/roster.h"
 
 #include <algorithm>
 
+#include "mailhost/passwd_file.h"
 #include "platform/dos_names.h"
+#include "system/files.h"
 
-namespace korvel::tools::doveadm {
+namespace korvel::tools::mailhost {
 
 bool UpperLess(std::string_view a, std::string_view b) {
   auto up = [](char c) {
@@ -115,4 +117,43 @@ void Roster::Settle(ListedNames& listed, const std::string& domain,
   }
 }
 
-}  // namespace korvel::tools::doveadm
+bool PasswdFullNames(Roster& roster, const std::string& path, const std::string& domain,
+                     std::string& problem) {
+  system::Descriptor file;
+  if (!system::OpenOwnFile(path, system::FileRule::kSetting, file, problem)) return false;
+  std::vector<std::uint32_t> by_name(roster.size());
+  for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = static_cast<std::uint32_t>(i);
+  std::sort(by_name.begin(), by_name.end(), [&](std::uint32_t x, std::uint32_t y) {
+    return UpperLess(roster.Name(x), roster.Name(y));
+  });
+  // A user or a name itself, for the search by name.
+  struct ByName {
+    const Roster& roster;
+    bool operator()(std::uint32_t x, std::string_view y) const {
+      return UpperLess(roster.Name(x), y);
+    }
+    bool operator()(std::string_view x, std::uint32_t y) const {
+      return UpperLess(x, roster.Name(y));
+    }
+  };
+  std::vector<bool> name_seen(roster.size());
+  return system::ReadLinesOf(
+      file.fd(), path,
+      [&](std::string_view line, std::size_t number) {
+        User entry;
+        std::string why;
+        if (ReadPasswdLine(line, number, domain, entry, why) != LineIs::kUser) return;
+        auto [first, last] = std::equal_range(by_name.begin(), by_name.end(),
+                                              std::string_view(entry.name), ByName{roster});
+        if (first == last || name_seen[*first]) return;  // none of ours, or given twice
+        for (auto it = first; it != last; ++it) {
+          name_seen[*it] = true;
+          if (!roster.dropped(*it) && SameDosName(roster.Login(*it, domain), entry.login)) {
+            roster.SetFullName(*it, entry.full_name);
+          }
+        }
+      },
+      problem);
+}
+
+}  // namespace korvel::tools::mailhost

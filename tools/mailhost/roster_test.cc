@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "doveadm/roster.h"
+#include "mailhost/roster.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "platform/dos_names.h"
 
-namespace korvel::tools::doveadm {
+namespace korvel::tools::mailhost {
 namespace {
 
 // The userdb read as whole Users are: the rules the roster keeps in a few
@@ -127,4 +127,4 @@ TEST(Roster, LeavesOutOptionsAndMasksAndTakesTwinsAsOne) {
 }
 
 }  // namespace
-}  // namespace korvel::tools::doveadm
+}  // namespace korvel::tools::mailhost

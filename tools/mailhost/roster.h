@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: MIT
-#ifndef KORVEL_TOOLS_DOVEADM_ROSTER_H_
-#define KORVEL_TOOLS_DOVEADM_ROSTER_H_
+#ifndef KORVEL_TOOLS_MAILHOST_ROSTER_H_
+#define KORVEL_TOOLS_MAILHOST_ROSTER_H_
 
-// The users as the doveadm store holds them: each login once, end to end,
-// without the store's domain where it ends in that byte for byte, and each
-// full name; a few dozen bytes a user where a User is a few hundred, so
-// that CHKSTAT and EXPORT hold about 100 bytes a user. The userdb's logins
-// are taken in its order and read by the rules of a passwd-file's
+// The users as a store that asks a server for them holds them (doveadm,
+// an IMAP server): each login once, end to end, without the store's
+// domain where it ends in that byte for byte, and each full name; a few
+// dozen bytes a user where a User is a few hundred, so that CHKSTAT and
+// EXPORT hold about 100 bytes a user. The logins are taken in the
+// server's order and read by the rules of a passwd-file's
 // (mailhost/passwd_file.h): another domain's left out, one that no listing
 // could carry or that was given before left out and said; then listed by
-// the listed-name rules (common/users.h). A login that doveadm would read
-// as an option (a leading "-") or a mask ("*", "?", "%") is left out and
-// said too: it would stand for other users. A login the userdb gives
-// twice byte for byte (two userdbs holding one user) is one user, whose
-// mailbox doveadm may answer for twice.
+// the listed-name rules (common/users.h). A login that a server would
+// read as an option (a leading "-") or a mask ("*", "?", "%": doveadm's,
+// an IMAP LIST's) is left out and said too: it would stand for other
+// users. A login given twice byte for byte (two userdbs holding one user)
+// is one user, whose mailbox the server may answer for twice.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,7 @@
 
 #include "common/users.h"
 
-namespace korvel::tools::doveadm {
+namespace korvel::tools::mailhost {
 
 class Roster {
  public:
@@ -80,6 +81,13 @@ class Roster {
 // compares names.
 bool UpperLess(std::string_view a, std::string_view b);
 
-}  // namespace korvel::tools::doveadm
+// Gives each user of `roster` the full name of its login's line in the
+// passwd-file `path` (the store's own file, read as its owner left it):
+// the file's users as ParsePasswdFile reads them, read line by line, the
+// users found by name. False, with why, when the file cannot be read.
+bool PasswdFullNames(Roster& roster, const std::string& path, const std::string& domain,
+                     std::string& problem);
 
-#endif  // KORVEL_TOOLS_DOVEADM_ROSTER_H_
+}  // namespace korvel::tools::mailhost
+
+#endif  // KORVEL_TOOLS_MAILHOST_ROSTER_H_
