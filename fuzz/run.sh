@@ -12,7 +12,7 @@ seconds=${2:?usage: fuzz/run.sh BUILD SECONDS [TARGET...]}
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-((${#targets[@]})) || targets=(numbers read_line settings checks run interpreter maildir doveadm)
+((${#targets[@]})) || targets=(numbers read_line settings checks run interpreter maildir doveadm imap)
 mkdir -p "$build/fuzz-findings"
 for target in "${targets[@]}"; do
   corpus="$build/fuzz-corpus/$target"

@@ -44,20 +44,20 @@ class FakeServer : public Server {
     return found == mailboxes.end() ? kNone : found->second;
   }
 
-  bool Reachable(std::string& problem) override {
+  bool Reachable(const std::string&, std::string& problem) override {
     if (!reachable) problem = "imap://fake: Connection refused";
     return reachable;
   }
   bool ListUsers(const std::function<void(std::string_view)>& login,
                  std::string& problem) override {
-    if (!Reachable(problem)) return false;
+    if (!Reachable("", problem)) return false;
     for (const std::string& user : users) login(user);
     return true;
   }
   bool AllFolders(const std::function<void(std::string_view, long long, long long)>& folder,
                   bool& offered, std::string& problem) override {
     offered = lists_all;
-    if (!Reachable(problem) || !offered) return reachable;
+    if (!Reachable("", problem) || !offered) return reachable;
     for (const auto& [login, folders] : mailboxes) {
       if (refused.count(login)) continue;  // beyond the administrator's rights too
       for (const FakeFolder& one : folders) {
@@ -117,7 +117,7 @@ class FakeSession : public Session {
 
 inline std::unique_ptr<Session> FakeServer::As(const std::string& login, std::string& problem) {
   ++sessions;
-  if (!Reachable(problem)) return nullptr;
+  if (!Reachable("", problem)) return nullptr;
   if (refused.count(login)) {
     problem = "imap://fake refused the login of " + login + " by admin";
     return nullptr;

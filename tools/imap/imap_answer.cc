@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "imap/imap_answer.h"
 
+#include <climits>
 #include <cstdint>
 
 #include "platform/dos_names.h"
@@ -158,7 +159,8 @@ long long SetCount(std::string_view set) {
     std::string_view high = colon == std::string_view::npos ? low : range.substr(colon + 1);
     if (!IsDigits(low) || !IsDigits(high)) return -1;
     long long a = Number(low), b = Number(high);
-    count += (a < b ? b - a : a - b) + 1;
+    const long long numbers = (a < b ? b - a : a - b) + 1;
+    count = count > LLONG_MAX - numbers ? LLONG_MAX : count + numbers;  // held, never wrapped
   }
   return count;
 }
@@ -241,7 +243,11 @@ std::vector<std::string> Capabilities(const Response& response) {
   }
   if (!response.Is("CAPABILITY")) return words;
   for (std::size_t i = 1; i < response.data.size(); ++i) {
-    if (response.data[i].kind == Item::kAtom) words.push_back(Upper(response.data[i].text));
+    const Item& word = response.data[i];
+    // A word of section brackets ("A[B C]") is no capability.
+    if (word.kind == Item::kAtom && word.text.find(' ') == std::string::npos) {
+      words.push_back(Upper(word.text));
+    }
   }
   return words;
 }

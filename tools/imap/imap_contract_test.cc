@@ -21,7 +21,9 @@ using imap::FakeServer;
 class Asking : public imap::Server {
  public:
   explicit Asking(FakeServer& fake) : fake_(fake) {}
-  bool Reachable(std::string& problem) override { return fake_.Reachable(problem); }
+  bool Reachable(const std::string& login, std::string& problem) override {
+    return fake_.Reachable(login, problem);
+  }
   bool ListUsers(const std::function<void(std::string_view)>& login,
                  std::string& problem) override {
     return fake_.ListUsers(login, problem);

@@ -190,7 +190,9 @@ class ImapServer : public Server {
   ImapServer(const StoreSettings& settings, std::string password)
       : settings_(settings), password_(std::move(password)) {}
 
-  bool Reachable(std::string& problem) override { return Admin(problem) != nullptr; }
+  bool Reachable(const std::string& login, std::string& problem) override {
+    return login.empty() ? Admin(problem) != nullptr : As(login, problem) != nullptr;
+  }
 
   bool ListUsers(const std::function<void(std::string_view login)>& login,
                  std::string& problem) override {

@@ -2,6 +2,7 @@
 #include "imap/imap_store.h"
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <thread>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include "imap/lmtp.h"
 #include "mailhost/host_store.h"
 #include "mailhost/passwd_file.h"
+#include "mailhost/recipient_index.h"
 #include "mailhost/roster.h"
 #include "system/command.h"
 #include "system/files.h"
@@ -33,26 +35,47 @@ class ImapStore : public mailhost::HostStore {
  public:
   const std::string& PostOffice() const override { return settings_.domain; }
 
+  // EXPORT, which korvel runs at the start of every run, writes the
+  // recipients' index as the users are given (mailhost/recipient_index.h),
+  // so that IMPORT finds a name without listing every user: once a run,
+  // and so at most one note a run where it cannot be written.
   bool EachUser(Complaints& say, const std::function<void(const User&)>& each) override {
     LoadUsers(say, true);
     if (unreachable_) return false;
+    std::string problem;
+    mailhost::IndexFile index;
+    bool indexing = writes_index_ && index.Begin(std::string(kIndexFile), Stamp(), problem);
+    if (writes_index_ && !indexing) say.Note(std::string(kNoIndex) + problem);
     for (std::size_t i = 0; i < roster_.size(); ++i) {
       User user = roster_.At(i, settings_.domain);
       if (!listed_.Listed(i, user)) continue;
       counting_ = i;
+      if (indexing) index.Add(user);
       each(user);
     }
+    if (indexing && !index.Commit(problem)) say.Note(std::string(kNoIndex) + problem);
     return true;
   }
 
   bool Ready(const Request& request, Complaints& say) override {
     std::string problem;
-    if (!server_->Reachable(problem)) {
+    LoadUsers(say, true);
+    if (unreachable_) return false;
+    // The administrator's session where it lists the users (Cyrus), else
+    // a session as the first of them: a server that cannot be asked makes
+    // no listing, rather than one where every user is left out.
+    std::string first;
+    for (std::size_t i = 0; i < roster_.size() && settings_.users != UserSource::kList; ++i) {
+      User user = roster_.At(i, settings_.domain);
+      if (!listed_.Listed(i, user)) continue;
+      first = user.login;
+      break;
+    }
+    if ((settings_.users == UserSource::kList || !first.empty()) &&
+        !server_->Reachable(first, problem)) {
       say.Problem("the server cannot be asked: " + problem);
       return false;
     }
-    LoadUsers(say, true);
-    if (unreachable_) return false;
     tallies_.assign(roster_.size(), Tally());
     any_folder_ = false;
     // Where the administrator's one LIST gives every user's sizes, only
@@ -60,7 +83,7 @@ class ImapStore : public mailhost::HostStore {
     // mailbox answers with nothing, one whose mailbox cannot be read
     // does not.
     std::vector<bool> counted;
-    if (request.kind == CheckKind::kSize) {
+    if (request.kind == CheckKind::kSize && settings_.users == UserSource::kList) {
       bool offered = false;
       if (!AllSizes(offered, counted, problem)) {
         say.Problem("the mailboxes cannot be counted: " + problem);
@@ -112,7 +135,15 @@ class ImapStore : public mailhost::HostStore {
 
   std::string AddressOf(const User& user) const override { return MailAddress(user); }
 
+  // By the index of this day's EXPORT where it knows the name, else by
+  // every user: a delivery's cost then does not grow with the server.
   Found Recipient(std::string_view name, User& user, Complaints& say) override {
+    Found indexed = Found::kNone;
+    if (mailhost::IndexFile::Find(std::string(kIndexFile), Stamp(), name,
+                                  mailhost::PostmasterLogin(settings_), indexed, user) &&
+        indexed == Found::kOne) {
+      return indexed;
+    }
     if (!recipients_) {
       LoadUsers(say, false);
       recipients_.emplace();
@@ -207,6 +238,7 @@ class ImapStore : public mailhost::HostStore {
       return nullptr;
     }
     password = std::string(Trim(password.substr(0, password.find('\n'))));
+    store->writes_index_ = call.program == Program::kExport;
     if (!settings.ca.empty()) settings.ca = store->FromRoot(settings.ca);
     store->server_ = ServerOver(settings, password);
     return store;
@@ -233,6 +265,13 @@ class ImapStore : public mailhost::HostStore {
       case UserSource::kCommand:
         read = CommandLogins(problem);
         break;
+    }
+    // The administrator's LIST of the users' hierarchy shows a server's
+    // every user; nothing there is a login that is no administrator's.
+    if (read && settings_.users == UserSource::kList && roster_.size() == 0) {
+      read = false;
+      problem = "the administrator's LIST shows no user's mailbox (user/...): is " +
+                settings_.admin + " an administrator of the server?";
     }
     if (!read || roster_.too_large()) {
       say.Problem("the users cannot be had: " +
@@ -354,8 +393,53 @@ class ImapStore : public mailhost::HostStore {
     return nullptr;
   }
 
+  // In the working directory, where a service may write, as the pace's
+  // ledger; of the server, its administrator, the users' source, the
+  // domain and the day: an EXPORT of another day is read again.
+  static constexpr std::string_view kIndexFile = "korvel-imap.recipients";
+  static constexpr std::string_view kNoIndex =
+      "no recipients' index written (IMPORT lists every user): ";
+  std::string Stamp() const {
+    const long long day = std::chrono::duration_cast<std::chrono::hours>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count() /
+                          24;
+    std::string stamp = "imap " + settings_.server + " " + settings_.admin + " " +
+                        settings_.domain + " day " + std::to_string(day) + " users ";
+    switch (settings_.users) {
+      case UserSource::kList:
+        stamp += "list";
+        break;
+      case UserSource::kPasswd: {
+        system::FileIdentity file;
+        stamp += "passwd ";
+        stamp += system::IdentityOf(FromRoot(settings_.users_file), file)
+                     ? mailhost::IndexStamp({file.device, file.inode, file.size, file.modified,
+                                             file.modified_ns, file.changed, file.changed_ns},
+                                            settings_.domain)
+                     : "unknown";
+        break;
+      }
+      case UserSource::kCommand:
+        stamp += "command";
+        for (const std::string& word : settings_.users_command) stamp += " " + word;
+        break;
+    }
+    if (!settings_.names.empty()) {
+      system::FileIdentity file;
+      if (system::IdentityOf(FromRoot(settings_.names), file)) {
+        stamp +=
+            " names " + mailhost::IndexStamp({file.device, file.inode, file.size, file.modified,
+                                              file.modified_ns, file.changed, file.changed_ns},
+                                             settings_.domain);
+      }
+    }
+    return stamp;
+  }
+
   StoreSettings settings_;
   std::unique_ptr<Server> server_;
+  bool writes_index_ = false;
   bool loaded_ = false, unreachable_ = false, any_folder_ = false;
   Roster roster_;
   ListedNames listed_;

@@ -48,10 +48,11 @@ class Session {
 class Server {
  public:
   virtual ~Server() = default;
-  // Whether the administrator's session can be had: false, with why
+  // Whether the server can be asked: the administrator's session (for
+  // `login` ""), or a session as `login`, can be had; false, with why
   // (the server cannot be reached, refuses the login), before anything
   // is asked of every user.
-  virtual bool Reachable(std::string& problem) = 0;
+  virtual bool Reachable(const std::string& login, std::string& problem) = 0;
   // The logins of the users' hierarchy in the administrator's view
   // (Cyrus's user/NAME), in the server's order.
   virtual bool ListUsers(const std::function<void(std::string_view login)>& login,

@@ -322,4 +322,15 @@ bool FileLock::Take(const std::string& path, int seconds, std::string& problem) 
   return true;
 }
 
+bool IdentityOf(const std::string& path, FileIdentity& identity) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return false;
+  identity = {
+      static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+      static_cast<long long>(info.st_size),         static_cast<long long>(info.st_mtim.tv_sec),
+      static_cast<long long>(info.st_mtim.tv_nsec), static_cast<long long>(info.st_ctim.tv_sec),
+      static_cast<long long>(info.st_ctim.tv_nsec)};
+  return true;
+}
+
 }  // namespace korvel::tools::system

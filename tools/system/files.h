@@ -122,6 +122,16 @@ class NewFile {
   std::string pending_;
 };
 
+// What tells a file's content from its earlier ones: its device, inode
+// and size, and the times it was modified and changed (the change time,
+// which no one can set back, tells an edit whose modification time was
+// put back). False where the file cannot be looked at.
+struct FileIdentity {
+  unsigned long long device = 0, inode = 0;
+  long long size = 0, modified = 0, modified_ns = 0, changed = 0, changed_ns = 0;
+};
+bool IdentityOf(const std::string& path, FileIdentity& identity);
+
 // A lock of a file's own (`path`, made with mode 0600 when missing), held
 // by this process from Take until the lock is destroyed, whatever ends
 // the program; Take waits at most `seconds` for another holder to let go.
