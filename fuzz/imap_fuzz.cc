@@ -39,8 +39,7 @@ void Readers(const Response& response, const std::string& text) {
   FetchEntry fetch;
   if (ReadFetch(response, fetch)) Require(fetch.size >= -1, "a size is never below none", text);
   for (const std::string& word : Capabilities(response)) {
-    Require(!word.empty() && word.find(' ') == std::string::npos, "a capability is one word",
-            text);
+    Require(!word.empty() && word.find(' ') == std::string::npos, "a capability is one word", text);
   }
 }
 
