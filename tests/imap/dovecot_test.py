@@ -45,7 +45,7 @@ class Dovecot(dovecot_support.Dovecot):
     """USERS, a master user `korvel` that may act as each, LMTP on a UNIX
     socket in the server's directory."""
 
-    def __init__(self, directory, extra=()):
+    def __init__(self, directory, extra=(), extra_field=None):
         os.makedirs(directory)
         masters = os.path.join(directory, "masters")
         with open(masters, "w") as file:
@@ -57,7 +57,7 @@ class Dovecot(dovecot_support.Dovecot):
             "  args = scheme=PLAIN username_format=%%u %s" % masters, "  master = yes",
             "  pass = yes", "}",
             "service lmtp {", "  unix_listener lmtp {", "    mode = 0666", "  }", "}",
-            "disable_plaintext_auth = no"] + list(extra))
+            "disable_plaintext_auth = no"] + list(extra), extra_field=extra_field)
 
     def session(self, login):
         import imaplib
@@ -159,6 +159,37 @@ class OnDovecot(unittest.TestCase):
             result = store.run("CHKSTAT", request)
             self.assertEqual(result.returncode, 0, (request, result.stderr))
             self.assertEqual(result.stdout, self.doveadm_listing(request, bare), request)
+
+
+class FullMailbox(unittest.TestCase):
+    def test_a_full_mailbox_is_named_by_the_servers_answer(self):
+        """Dovecot's LMTP offers no IGNOREQUOTA: a warning to a mailbox past
+        its quota is refused, and IMPORT names the refusal as LMTP gave it."""
+        dovecot_support.require(dovecot_support.DOVECOT)
+        with Scratch() as scratch:
+            server = Dovecot(
+                os.path.join(scratch, "dovecot"),
+                extra=["mail_plugins = $mail_plugins quota", "plugin {",
+                       "  quota = count:User quota", "  quota_vsizes = yes", "}"],
+                extra_field=lambda login, name: "userdb_quota_rule=*:storage=10K"
+                if login == "bob" else "")
+            self.addCleanup(server.stop)
+            session = server.session("bob")
+            session.append("INBOX", "(\\Seen)", imap_date(1), message("bob", "big", 9000))
+            session.logout()
+            store = Store(os.path.join(scratch, "store"), "imap://127.0.0.1:%d" % server.port,
+                          admin="korvel", settings="users = passwd %s\nlmtp = %s\n"
+                          % (server.users_file, server.lmtp))
+            with open(os.path.join(scratch, "KV_USER.RPT"), "w", newline="") as file:
+                file.write("Message: \r\nFrom: Veldrane\r\nTo: bob\r\nTo: zoe\r\nSubject: Your "
+                           "mailbox size is 2107 KBytes. The limit is 2000 KBytes.\r\n"
+                           "Contents:\r\n" + "    over the limit\r\n" * 200)
+            result = store.run("IMPORT", "@KV_USER.RPT", cwd=scratch)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertRegex(result.stderr.decode(), r"not delivered to bob: .*(uota|552)")
+            self.assertIn(b"delivered to 1 recipient(s)", result.stdout)
+            self.assertEqual(len(from_korvel(server.session("zoe"))), 1)
+            self.assertEqual(from_korvel(server.session("bob")), [])
 
 
 if __name__ == "__main__":
