@@ -116,6 +116,18 @@ class OnABareServer(unittest.TestCase):
                 messages, kept, size, aged = rows(result.stdout)[server.user]
                 self.assertEqual((messages, size, aged),
                                  (len(sizes[folder]), sum(sizes[folder]), old[folder]), request)
+            # Without LMTP a warning is appended to the INBOX as the user.
+            with open(os.path.join(scratch, "KV_USER.RPT"), "w", newline="") as file:
+                file.write("Message: \r\nFrom: Veldrane\r\nTo: %s\r\nSubject: Your mailbox size "
+                           "is 2107 KBytes. The limit is 2000 KBytes.\r\nContents:\r\n"
+                           "    over the limit\r\n" % server.user)
+            result = store.run("IMPORT", "@KV_USER.RPT", cwd=scratch)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            session = server.session()
+            status, data = session.select("INBOX", readonly=True)
+            status, data = session.fetch(data[0].decode(), "(BODY.PEEK[HEADER.FIELDS (X-MAILER)])")
+            session.logout()
+            self.assertIn(b"KORVEL IMPORT for IMAP", data[0][1])
 
 
 if __name__ == "__main__":

@@ -8,12 +8,14 @@ read back over IMAP."""
 
 import os
 import re
+import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from imap_support import (ADMIN_PASSWORD, DAY, DOMAIN, Cyrus, Scratch, Store,  # noqa: E402
-                          from_korvel, imap_date, message, require_cyrus, rows, run_korvel)
+from imap_support import (ADMIN_PASSWORD, DAY, DOMAIN, PROGRAMS, Cyrus, Scratch,  # noqa: E402
+                          Store, from_korvel, imap_date, message, require_cyrus, rows,
+                          run_korvel)
 from maildir_support import postkeep, work_directory  # noqa: E402
 
 LIMIT_KB = 2000
@@ -167,6 +169,13 @@ class OnCyrus(unittest.TestCase):
         by_sent = rows(result.stdout)
         self.assertEqual(by_date["Zoe Quiet"][3], 0)
         self.assertEqual(by_sent["Zoe Quiet"][3], 1)
+        # By the day each was saved (SAVEDATE): all of it today.
+        saved = Store(os.path.join(self.scratch, "by-saved"), self.server.url(),
+                      settings="names = %s\nage = saved\n" % self.names)
+        result = saved.run("CHKSTAT", "MESSAGES/MSGLOG/DAYS/10")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(by_date["Sam Weller"][3], 2)
+        self.assertEqual(rows(result.stdout)["Sam Weller"][3], 0)
         session = self.server.session("zoe")
         session.select("Sent")
         status, found = session.search(None, "UNDELETED", "HEADER", "Subject", '"dated back"')
@@ -194,6 +203,14 @@ class OnCyrus(unittest.TestCase):
             admin = self.server.session()
             admin._simple_command("SETQUOTA", "user/bob", "()")
             admin.logout()
+
+    def test_the_test_sender_sends_one_warning_of_each_kind(self):
+        before = len(self.inbox("sam"))
+        result = subprocess.run([os.path.join(PROGRAMS, "korvel-imap-test"), "sam"],
+                                cwd=self.work, capture_output=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"3 of 3 test warnings delivered to sam", result.stdout)
+        self.assertEqual(len(self.inbox("sam")), before + 3)
 
     def test_a_dry_run_keeps_each_message_and_delivers_none(self):
         work = work_directory(os.path.join(self.scratch, "dry-run"),
