@@ -121,6 +121,12 @@ class ImapUserSession : public Session {
   // A folder's figures where the LIST gave none: its STATUS, and without
   // STATUS=SIZE its messages' sizes summed.
   bool Figures(Folder& folder, bool sized, std::string& problem) {
+    // A name the server gave goes back only as a quoted string it can be:
+    // no line end of a server's (or a user's folder's) makes a command.
+    if (folder.messages < 0 && !Quotable(folder.name)) {
+      problem = "a folder whose name cannot be sent: " + folder.shown;
+      return false;
+    }
     if (folder.messages < 0) {
       StatusEntry status;
       bool asked = session_->Run(
