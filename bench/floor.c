@@ -7,7 +7,9 @@
  *                                    Maildir, the bench's stores), opens
  *                                    the Maildir and its folders and
  *                                    reads the names of every folder's
- *                                    cur/ and new/, nothing more; with
+ *                                    cur/ and new/, nothing more: openat
+ *                                    from a descriptor, getdents64 into
+ *                                    one 64 KB buffer; with
  *                                    FOLDER (".Sent"), only that folder's,
  *                                    each file's time read as an age
  *                                    needs it
@@ -35,27 +37,61 @@
 
 static int with_times;
 
+/* A buffer for the Maildir, one for the directory being read in it: what
+ * a walk needs, read in 64 KB calls. */
+static char outer[65536] __attribute__((aligned(8)));
+static char inner[65536] __attribute__((aligned(8)));
+
+struct record {
+  unsigned long long ino;
+  long long off;
+  unsigned short reclen;
+  unsigned char type;
+  char name[];
+};
+
+/* Calls `each` for every entry of the open directory `fd` but "." and "..",
+ * with the entry's name and type; returns the sum of what it returns. */
+static long Entries(int fd, char* buffer, long (*each)(int fd, const struct record* entry)) {
+  long count = 0;
+  for (;;) {
+    ssize_t got = getdents64(fd, buffer, sizeof outer);
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const struct record* entry = (const struct record*)(buffer + at);
+      at += entry->reclen;
+      if (strcmp(entry->name, ".") == 0 || strcmp(entry->name, "..") == 0) continue;
+      count += each(fd, entry);
+    }
+  }
+  return count;
+}
+
+static long Message(int fd, const struct record* entry) {
+  if (entry->name[0] == '.') return 0;
+  struct stat info;
+  if (with_times && fstatat(fd, entry->name, &info, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  return 1;
+}
+
 static long Names(int at, const char* name) {
   int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
-  DIR* dir = fdopendir(fd);
-  if (dir == NULL) {
-    close(fd);
-    return 0;
-  }
-  long count = 0;
-  struct dirent* entry;
-  while ((entry = readdir(dir)) != NULL) {
-    if (entry->d_name[0] == '.') continue;
-    struct stat info;
-    if (with_times && fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    ++count;
-  }
-  closedir(dir);
+  long count = Entries(fd, inner, Message);
+  close(fd);
   return count;
 }
 
 static long Folder(int at) { return Names(at, "cur") + Names(at, "new"); }
+
+static long Subfolder(int maildir, const struct record* entry) {
+  if (entry->name[0] != '.' || entry->type != DT_DIR) return 0;
+  int folder = openat(maildir, entry->name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return 0;
+  long count = Folder(folder);
+  close(folder);
+  return count;
+}
 
 static int NamesFloor(const char* root, long users, const char* only) {
   int base = open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -72,20 +108,7 @@ static int NamesFloor(const char* root, long users, const char* only) {
       close(maildir);
       continue;
     }
-    count += Folder(maildir);
-    DIR* dir = fdopendir(dup(maildir));
-    struct dirent* entry;
-    while (dir != NULL && (entry = readdir(dir)) != NULL) {
-      if (entry->d_name[0] != '.' || strcmp(entry->d_name, ".") == 0 ||
-          strcmp(entry->d_name, "..") == 0 || entry->d_type != DT_DIR) {
-        continue;
-      }
-      int folder = openat(maildir, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (folder < 0) continue;
-      count += Folder(folder);
-      close(folder);
-    }
-    if (dir != NULL) closedir(dir);
+    count += Folder(maildir) + Entries(maildir, outer, Subfolder);
     close(maildir);
   }
   printf("%ld\n", count);

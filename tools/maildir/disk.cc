@@ -8,8 +8,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#ifdef __linux__
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
 
 #include "platform/dos_names.h"
 
@@ -18,7 +26,130 @@ namespace {
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+#ifdef __linux__
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+// The entry as getdents64 writes it.
+struct LinuxEntry {
+  std::uint64_t ino;
+  std::int64_t off;
+  unsigned short reclen;
+  unsigned char type;
+  char name[1];
+};
+
+// Whether every component of `relative` is a name (none empty, "." or
+// ".."): such a path goes to the system as it stands.
+bool IsPlain(std::string_view relative) {
+  if (relative.empty()) return false;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t slash = relative.find('/', start);
+    std::string_view part = relative.substr(start, slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+// The plain path `relative` opened at once beneath `base` through no link,
+// or false (nothing said: the steps tell why). A kernel or a sandbox
+// without openat2 is asked once.
+bool OpenBeneath(int base, std::string_view relative, Descriptor& out) {
+  static bool unavailable = false;
+  if (unavailable) return false;
+  char path[PATH_MAX];
+  if (relative.size() >= sizeof path) return false;
+  relative.copy(path, relative.size());
+  path[relative.size()] = '\0';
+  open_how how{};
+  how.flags = kDirectoryFlags;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  long fd = syscall(SYS_openat2, base, path, &how, sizeof how);
+  if (fd >= 0) {
+    out = Descriptor(static_cast<int>(fd));
+    return true;
+  }
+  if (errno == ENOSYS || errno == EPERM) unavailable = true;
+  return false;
+}
+#else
+bool IsPlain(std::string_view) { return false; }
+bool OpenBeneath(int, std::string_view, Descriptor&) { return false; }
+#endif
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
 }  // namespace
+
+DirectoryReader::DirectoryReader() = default;
+DirectoryReader::~DirectoryReader() = default;
+
+bool DirectoryReader::Start(int fd, bool rewind) {
+  fd_ = fd;
+  error_ = 0;
+  at_ = got_ = 0;
+#ifdef __linux__
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  if (rewind && lseek(fd, 0, SEEK_SET) < 0) {
+    error_ = errno;
+    return false;
+  }
+  return true;
+#else
+  (void)rewind;
+  stream_ = ReadDirectory(fd);
+  if (!stream_) error_ = errno;
+  return static_cast<bool>(stream_);
+#endif
+}
+
+bool DirectoryReader::Next(Entry& entry) {
+#ifdef __linux__
+  for (;;) {
+    if (at_ >= got_) {
+      if (fd_ < 0) return false;
+      ssize_t got = getdents64(fd_, buffer_.get(), kBufferSize);
+      if (got <= 0) {
+        if (got < 0) error_ = errno;
+        fd_ = -1;
+        return false;
+      }
+      at_ = 0;
+      got_ = static_cast<std::size_t>(got);
+    }
+    // The kernel aligns every record to 8 bytes in a buffer new[] aligned.
+    const char* start = buffer_.get() + at_;
+    const auto* record = reinterpret_cast<const LinuxEntry*>(start);
+    if (record->reclen == 0 || record->reclen > got_ - at_) {
+      error_ = EIO;
+      fd_ = -1;
+      return false;
+    }
+    at_ += record->reclen;
+    const char* name = start + offsetof(LinuxEntry, name);
+    if (IsDotOrDotDot(name)) continue;
+    entry = {name, record->type};
+    return true;
+  }
+#else
+  for (;;) {
+    if (!stream_) return false;
+    errno = 0;  // readdir tells its end from a failure only by errno
+    const dirent* record = readdir(stream_.get());
+    if (record == nullptr) {
+      error_ = errno;
+      stream_.reset();
+      return false;
+    }
+    if (IsDotOrDotDot(record->d_name)) continue;
+    entry = {record->d_name, record->d_type};
+    return true;
+  }
+#endif
+}
 
 Directory ReadDirectory(int fd) {
   int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -81,6 +212,7 @@ bool Components(std::string_view relative, std::vector<std::string>& parts) {
 }
 
 Step OpenBelow(int base, std::string_view relative, Descriptor& out, int& error, std::string& at) {
+  if (IsPlain(relative) && OpenBeneath(base, relative, out)) return Step::kOpen;
   std::vector<std::string> parts;
   if (!Components(relative, parts)) {
     at = std::string(relative);
@@ -164,6 +296,27 @@ bool HasSoundParts(int maildir, const std::string& path, std::string& problem) {
     if (!S_ISDIR(info.st_mode)) {
       problem = path + "/" + part + ": " +
                 (S_ISLNK(info.st_mode) ? "a link, not followed" : "not a directory");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool MaildirParts::See(std::string_view name, unsigned char type) {
+  for (int k = 0; k < 3; ++k) {
+    if (name == kNames[k]) seen_[k] = true, type_[k] = type;
+  }
+  return seen_[0] && seen_[1] && seen_[2];
+}
+
+bool MaildirParts::Sound(int maildir, const std::string& path, std::string& problem) const {
+  for (int k = 0; k < 3; ++k) {
+    if (!seen_[k]) continue;
+    // A file system that does not tell types: each part asked.
+    if (type_[k] == DT_UNKNOWN) return HasSoundParts(maildir, path, problem);
+    if (type_[k] != DT_DIR) {
+      problem = path + "/" + kNames[k] + ": " +
+                (type_[k] == DT_LNK ? "a link, not followed" : "not a directory");
       return false;
     }
   }

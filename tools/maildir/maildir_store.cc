@@ -76,7 +76,11 @@ class MaildirStore : public mailhost::HostStore {
     std::string problem;
     std::vector<std::string> problems, notes;
     bool sound = true;
-    switch (walk_->Check(mail.maildir, problem)) {
+    // The sizes' walk reads the Maildir anyway and checks its parts as it
+    // goes; an age request reads one folder alone, and checks them first.
+    const bool sizes = request.kind == CheckKind::kSize;
+    switch (walk_->Check(mail.maildir, problem,
+                         sizes ? MaildirWalk::Parts::kInTheWalk : MaildirWalk::Parts::kNow)) {
       case MaildirWalk::State::kAbsent:
         break;
       case MaildirWalk::State::kBroken:
@@ -85,10 +89,8 @@ class MaildirStore : public mailhost::HostStore {
         break;
       case MaildirWalk::State::kSound:
         any_maildir_ = true;
-        if (request.kind == CheckKind::kSize) {
-          for (const std::string& folder : walk_->Folders(settings_.fs_layout, notes)) {
-            sound = walk_->Count(folder, nullptr, figures, problems, notes) && sound;
-          }
+        if (sizes) {
+          sound = walk_->CountAll(settings_.fs_layout, figures, problems, notes);
         } else {
           bool found = false;
           std::string folder =

@@ -53,10 +53,13 @@ bool MaildirWalk::Inside(const std::string& path) const {
                                (boundary_ == "/" || real[boundary_.size()] == '/'));
 }
 
-MaildirWalk::State MaildirWalk::Check(const std::string& maildir, std::string& problem) {
+MaildirWalk::State MaildirWalk::Check(const std::string& maildir, std::string& problem,
+                                      Parts parts) {
   open_ = Descriptor();
   found_ = Descriptor();
   maildir_ = maildir;
+  maildir_read_ = false;
+  parts_pending_ = false;
   std::string relative;
   if (!RelativeTo(given_, maildir, relative)) {
     problem = maildir + ": lies outside the store (" + given_ + ")";
@@ -98,8 +101,17 @@ MaildirWalk::State MaildirWalk::Check(const std::string& maildir, std::string& p
       problem = Reason(Joined(given_, at), error);
       return State::kBroken;
   }
-  if (!HasSoundParts(found.fd(), maildir, problem)) return State::kBroken;
   open_ = std::move(found);
+  if (parts == Parts::kInTheWalk) {
+    parts_pending_ = true;
+    return State::kSound;
+  }
+  // Each part asked alone: a cost that does not grow with what else the
+  // Maildir holds.
+  if (!HasSoundParts(open_.fd(), maildir, problem)) {
+    open_ = Descriptor();
+    return State::kBroken;
+  }
   return State::kSound;
 }
 
@@ -122,52 +134,52 @@ bool MaildirWalk::Count(const std::string& folder, const std::time_t* old_before
     problems.push_back(StepProblem(step, Joined(maildir_, at), error));
     return false;
   }
+  return CountIn(here.fd(), folder_path, old_before, count, problems, notes);
+}
+
+bool MaildirWalk::CountIn(int folder, const std::string& folder_path, const std::time_t* old_before,
+                          Figures& count, std::vector<std::string>& problems,
+                          std::vector<std::string>& notes) const {
   for (const char* part : {"cur", "new"}) {
     std::string path = folder_path + "/" + part;
     Descriptor part_fd;
-    step = OpenStep(here.fd(), part, part_fd, error);
+    int error = 0;
+    Step step = OpenStep(folder, part, part_fd, error);
     if (step == Step::kMissing) continue;
     if (step != Step::kOpen) {
       problems.push_back(StepProblem(step, path, error));
       return false;
     }
-    Directory dir = ReadDirectory(std::move(part_fd));
-    if (!dir) {
-      problems.push_back(Reason(path, errno));
-      return false;
-    }
-    if (!CountPart(std::move(dir), path, part[0] == 'n', old_before, count, problems, notes)) {
+    if (!CountPart(part_fd.fd(), path, part[0] == 'n', old_before, count, problems, notes)) {
       return false;
     }
   }
   return true;
 }
 
-bool MaildirWalk::CountPart(Directory dir, const std::string& path, bool is_new,
+bool MaildirWalk::CountPart(int dir, const std::string& path, bool is_new,
                             const std::time_t* old_before, Figures& count,
                             std::vector<std::string>& problems,
                             std::vector<std::string>& notes) const {
-  const int fd = dirfd(dir.get());
-  for (;;) {
-    errno = 0;  // readdir tells its end from a failure only by errno
-    dirent* entry = readdir(dir.get());
-    if (entry == nullptr) break;
-    if (entry->d_name[0] == '.') continue;  // "." and "..", and hidden files by the Maildir rules
-    CountEntry(fd, *entry, path, is_new, old_before, count, problems, notes);
+  DirectoryReader::Entry entry;
+  reader_.Start(dir);
+  while (reader_.Next(entry)) {
+    if (entry.name[0] == '.') continue;  // hidden files by the Maildir rules
+    CountEntry(dir, entry, path, is_new, old_before, count, problems, notes);
   }
-  if (errno != 0) {
-    problems.push_back(Reason(path, errno));
+  if (reader_.error() != 0) {
+    problems.push_back(Reason(path, reader_.error()));
     return false;
   }
   return true;
 }
 
-void MaildirWalk::CountEntry(int dir, const dirent& entry, const std::string& path, bool is_new,
-                             const std::time_t* old_before, Figures& count,
+void MaildirWalk::CountEntry(int dir, const DirectoryReader::Entry& entry, const std::string& path,
+                             bool is_new, const std::time_t* old_before, Figures& count,
                              std::vector<std::string>& problems,
                              std::vector<std::string>& notes) const {
-  const char* name = entry.d_name;
-  unsigned char type = entry.d_type;
+  const char* name = entry.name;
+  unsigned char type = entry.type;
   struct stat info;
   bool have_info = false;
   auto look = [&](int flags) {
@@ -211,8 +223,35 @@ void MaildirWalk::CountEntry(int dir, const dirent& entry, const std::string& pa
 
 std::vector<std::string> MaildirWalk::Folders(bool fs_layout,
                                               std::vector<std::string>& notes) const {
-  std::vector<std::string> folders = {""};
-  if (!open_.is_open()) return folders;
+  std::vector<std::string> folders;
+  if (!open_.is_open()) return {""};
+  EachFolder(fs_layout, notes, nullptr,
+             [&](const std::string& path, int) { folders.push_back(path); });
+  return folders;
+}
+
+bool MaildirWalk::CountAll(bool fs_layout, Figures& count, std::vector<std::string>& problems,
+                           std::vector<std::string>& notes) const {
+  if (!open_.is_open()) {
+    problems.push_back(Reason(maildir_, EBADF));
+    return false;
+  }
+  bool sound = true;
+  bool walked = EachFolder(fs_layout, notes, &problems, [&](const std::string& path, int fd) {
+    sound = CountIn(fd, Joined(maildir_, path), nullptr, count, problems, notes) && sound;
+  });
+  return walked && sound;
+}
+
+bool MaildirWalk::StartMaildir() const {
+  bool rewind = maildir_read_;
+  maildir_read_ = true;
+  return reader_.Start(open_.fd(), rewind);
+}
+
+bool MaildirWalk::EachFolder(bool fs_layout, std::vector<std::string>& notes,
+                             std::vector<std::string>* problems,
+                             const std::function<void(const std::string&, int)>& visit) const {
   // Each directory once, by its device and inode: a tree holding itself
   // (a bind mount, a file system's loop) is read no deeper.
   std::set<std::pair<dev_t, ino_t>> seen;
@@ -222,51 +261,86 @@ std::vector<std::string> MaildirWalk::Folders(bool fs_layout,
     std::string path;
     Descriptor handle;
   };
+  // The Maildir's own tmp/, new/ and cur/, as its reading shows them,
+  // where Check left them to the walk.
+  const bool check_parts = parts_pending_;
+  MaildirParts parts;
+  bool whole = true;
+
   std::vector<Pending> pending;
-  pending.push_back({"", Descriptor(fcntl(open_.fd(), F_DUPFD_CLOEXEC, 0))});
+  pending.push_back({"", Descriptor()});
   for (std::size_t depth = 0; !pending.empty() && depth < 16; ++depth) {
     std::vector<Pending> deeper;
     for (const Pending& parent : pending) {
-      if (!parent.handle.is_open()) continue;
-      Directory dir = ReadDirectory(parent.handle.fd());
-      if (!dir) continue;
-      std::vector<Pending> found;
-      while (dirent* entry = readdir(dir.get())) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        if (fs_layout ? (name[0] == '.' || name == "cur" || name == "new" || name == "tmp")
-                      : name[0] != '.') {
-          continue;
+      const bool top = depth == 0;
+      const int parent_fd = top ? open_.fd() : parent.handle.fd();
+      if (parent_fd < 0) continue;
+      // The names that may be folders, gathered before any is opened: the
+      // reader reads one directory at a time.
+      std::vector<std::string> candidates;
+      DirectoryReader::Entry entry;
+      if (top ? StartMaildir() : reader_.Start(parent_fd)) {
+        while (reader_.Next(entry)) {
+          const std::string_view name = entry.name;
+          if (top && check_parts) parts.See(name, entry.type);
+          if (fs_layout ? (name[0] == '.' || name == "cur" || name == "new" || name == "tmp")
+                        : name[0] != '.') {
+            continue;
+          }
+          unsigned char type = entry.type;
+          if (type == DT_UNKNOWN) {
+            // A file system that does not tell types: asked as the open below would.
+            if (fstatat(parent_fd, entry.name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+          }
+          if (type == DT_LNK) {
+            std::string path =
+                parent.path.empty() ? std::string(name) : parent.path + "/" + entry.name;
+            notes.push_back(Joined(maildir_, path) + ": a link, not followed");
+            continue;
+          }
+          if (type == DT_DIR) candidates.emplace_back(name);
         }
-        if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
-          continue;
+      }
+      if (reader_.error() != 0 && problems != nullptr) {
+        problems->push_back(Reason(Joined(maildir_, parent.path), reader_.error()));
+        whole = false;
+      }
+      if (top) {
+        std::string problem;
+        if (check_parts && !parts.Sound(open_.fd(), maildir_, problem)) {
+          if (problems != nullptr) problems->push_back(problem);
+          return false;
         }
+        visit("", open_.fd());
+      }
+      std::sort(candidates.begin(), candidates.end());
+      for (const std::string& name : candidates) {
         std::string path = parent.path.empty() ? name : parent.path + "/" + name;
         Descriptor handle;
         int error = 0;
-        Step step = OpenStep(parent.handle.fd(), name, handle, error);
+        Step step = OpenStep(parent_fd, name, handle, error);
         if (step == Step::kLink) {
           notes.push_back(Joined(maildir_, path) + ": a link, not followed");
           continue;
+        }
+        if (step == Step::kFailed && problems != nullptr) {
+          problems->push_back(Reason(Joined(maildir_, path), error));
+          whole = false;
         }
         if (step != Step::kOpen || fstat(handle.fd(), &info) != 0 ||
             !seen.insert({info.st_dev, info.st_ino}).second) {
           continue;
         }
-        found.push_back({std::move(path), std::move(handle)});
-      }
-      std::sort(found.begin(), found.end(),
-                [](const Pending& a, const Pending& b) { return a.path < b.path; });
-      for (Pending& folder : found) {
         // A directory without cur/ and new/ (a parent of folders) counts
         // nothing: Count passes over what is missing.
-        folders.push_back(folder.path);
-        if (fs_layout) deeper.push_back(std::move(folder));
+        visit(path, handle.fd());
+        if (fs_layout) deeper.push_back({std::move(path), std::move(handle)});
       }
     }
     pending = std::move(deeper);
   }
-  return folders;
+  return whole;
 }
 
 std::string ShownFolder(const std::string& folder, bool fs_layout) {
@@ -291,11 +365,11 @@ std::vector<std::string> MaildirWalk::FolderPaths(bool fs_layout) const {
   if (fs_layout) return Folders(true, notes);
   // A Maildir++ folder is a name of the Maildir's own: its names are enough.
   std::vector<std::string> paths;
-  Directory dir = ReadDirectory(open_.fd());
-  if (!dir) return paths;
-  while (dirent* entry = readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (name.size() > 1 && name[0] == '.' && name != "..") paths.emplace_back(name);
+  DirectoryReader::Entry entry;
+  if (!StartMaildir()) return paths;
+  while (reader_.Next(entry)) {
+    const std::string_view name = entry.name;
+    if (name.size() > 1 && name[0] == '.') paths.emplace_back(name);
   }
   std::sort(paths.begin(), paths.end());
   return paths;

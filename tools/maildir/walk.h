@@ -15,6 +15,7 @@
 // concerns is left as it was.
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,15 +51,18 @@ class MaildirWalk {
   enum class State { kAbsent, kSound, kBroken };
   // Opens the Maildir at `maildir` for the calls below. kAbsent when
   // nothing lies there (a user who was never delivered to, whose home may
-  // not be there yet either); kBroken, with
-  // the problem, for a path outside the boundary, a link on the way,
-  // something that is no directory, a tmp/, new/ or cur/ that is a link or
-  // no directory, or, where no Maildir is, a directory beside it holding
-  // another storage of Dovecot's (mdbox/, sdbox/). A Maildir without some
-  // or all of its three directories is sound: what is missing holds
-  // nothing (Dovecot leaves index files alone in a mailbox no message has
-  // reached).
-  State Check(const std::string& maildir, std::string& problem);
+  // not be there yet either); kBroken, with the problem, for a path
+  // outside the boundary, a link on the way, something that is no
+  // directory, a tmp/, new/ or cur/ that is a link or no directory, or,
+  // where no Maildir is, a directory beside it holding another storage of
+  // Dovecot's (mdbox/, sdbox/). A Maildir without some or all of its three
+  // directories is sound: what is missing holds nothing (Dovecot leaves
+  // index files alone in a mailbox no message has reached). With
+  // kInTheWalk its tmp/, new/ and cur/ are left to CountAll, which sees
+  // them in the reading of the Maildir it makes anyway: three calls fewer
+  // a mailbox.
+  enum class Parts { kNow, kInTheWalk };
+  State Check(const std::string& maildir, std::string& problem, Parts parts = Parts::kNow);
 
   // Adds the messages of the folder `folder` of the Maildir last checked
   // sound ("" for the INBOX, else as Folders or FindFolder give it) to
@@ -71,6 +75,15 @@ class MaildirWalk {
   // tells nothing, and named in `notes`.
   bool Count(const std::string& folder, const std::time_t* old_before, Figures& count,
              std::vector<std::string>& problems, std::vector<std::string>& notes) const;
+
+  // Adds every message of the Maildir last checked, as Count of each of
+  // Folders would, to `count`: each directory read once, each folder
+  // opened once. Where Check left the Maildir's parts to it, it checks
+  // them first, and a Maildir that fails is counted no further; a folder
+  // that cannot be opened is named in `problems`. False where anything
+  // could not be counted.
+  bool CountAll(bool fs_layout, Figures& count, std::vector<std::string>& problems,
+                std::vector<std::string>& notes) const;
 
   // The Maildir's folders: "" (the INBOX) first, then each directory of
   // the layout (a Maildir++ ".name", or, in the fs layout, any directory
@@ -88,24 +101,39 @@ class MaildirWalk {
 
  private:
   bool Inside(const std::string& path) const;
+  // Folders' order, each folder given to `visit` with its open directory;
+  // a directory that cannot be opened or read goes to `problems` where it
+  // is given, and makes it false. False, with nothing visited, where the
+  // Maildir's parts were left to the walk and fail.
+  bool EachFolder(bool fs_layout, std::vector<std::string>& notes,
+                  std::vector<std::string>* problems,
+                  const std::function<void(const std::string&, int)>& visit) const;
+  // The open Maildir's own entries, read from its start.
+  bool StartMaildir() const;
   // FindFolder's steps: the folder at `path`, opened and kept for Count;
   // the paths of every folder, read once for all the names.
   bool OpenFolder(const std::string& path) const;
   std::vector<std::string> FolderPaths(bool fs_layout) const;
-  // Count's steps: one of a folder's cur/ and new/, open as `dir`; one
-  // entry of it.
-  bool CountPart(Directory dir, const std::string& path, bool is_new, const std::time_t* old_before,
+  // Count's steps: the folder open as `folder`; one of its cur/ and new/,
+  // open as `dir`; one entry of it.
+  bool CountIn(int folder, const std::string& folder_path, const std::time_t* old_before,
+               Figures& count, std::vector<std::string>& problems,
+               std::vector<std::string>& notes) const;
+  bool CountPart(int dir, const std::string& path, bool is_new, const std::time_t* old_before,
                  Figures& count, std::vector<std::string>& problems,
                  std::vector<std::string>& notes) const;
-  void CountEntry(int dir, const dirent& entry, const std::string& path, bool is_new,
-                  const std::time_t* old_before, Figures& count, std::vector<std::string>& problems,
-                  std::vector<std::string>& notes) const;
-  std::string given_;     // as named
-  std::string boundary_;  // as the system resolves it
-  Descriptor base_;       // the boundary
-  int base_error_ = 0;    // why it could not be opened
-  std::string maildir_;   // the Maildir last checked, as named
-  Descriptor open_;       // and open
+  void CountEntry(int dir, const DirectoryReader::Entry& entry, const std::string& path,
+                  bool is_new, const std::time_t* old_before, Figures& count,
+                  std::vector<std::string>& problems, std::vector<std::string>& notes) const;
+  std::string given_;                  // as named
+  std::string boundary_;               // as the system resolves it
+  Descriptor base_;                    // the boundary
+  int base_error_ = 0;                 // why it could not be opened
+  std::string maildir_;                // the Maildir last checked, as named
+  Descriptor open_;                    // and open
+  bool parts_pending_ = false;         // its tmp/, new/ and cur/ left to CountAll
+  mutable bool maildir_read_ = false;  // its offset moved by a reading
+  mutable DirectoryReader reader_;
   // The folder FindFolder found last, open until Count reads it.
   mutable Descriptor found_;
   mutable std::string found_path_;
