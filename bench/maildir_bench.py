@@ -15,10 +15,16 @@
     MEMORY sizes (no Maildirs: every user listed, empty), and its slope
     in bytes a user;
   - IMPORT alone, one warning to one user, at IMPORT sizes, after the
-    EXPORT a run begins with.
+    EXPORT a run begins with;
+  - the reminder pace at PACE sizes: two nights of `korvel /ALL /M /T`
+    over a store with OVER % of the users over each limit, with
+    `remind = 7` (the first night delivers and fills the ledger, the
+    second holds every warning back) against the same two nights with
+    `remind = 0`, each on a store of its own.
 
     python3 bench/maildir_bench.py [--sizes 10000,100000]
         [--memory 100000,1000000] [--import 1000,1000000] [--over 5]
+        [--pace 100000]
 
 It builds into build-bench/ (BUILD) as bench/run.sh does.
 """
@@ -210,6 +216,34 @@ def import_alone(sizes, scratch, rounds=50):
                                                              costs[high] / costs[low]))
 
 
+def pace(sizes, over, scratch):
+    for count in sizes:
+        nights = {}
+        for remind in (0, 7):
+            parent = os.path.join(scratch, "pace-%d-%d" % (count, remind))
+            store = os.path.join(parent, "store")
+            make_store(count, store, "--over", str(over))
+            with open(os.path.join(store, "korvel-maildir.conf"), "a") as file:
+                file.write("remind = %d\n" % remind)
+            work = work_directory(parent, store)
+            path = PROGRAMS + ":/usr/bin:/bin"
+            walls = []
+            for _ in range(2):
+                result = measure(["env", "-i", "HOME=" + parent, "PATH=" + path,
+                                  os.path.join(BUILD, "korvel"), "/ALL", "/M", "/T"], work)
+                walls.append(result["wall_s"])
+            ledger = os.path.join(work, "korvel-maildir.ledger")
+            size = sum(os.path.getsize(name) for name in (ledger, ledger + ".added")
+                       if os.path.exists(name))
+            nights[remind] = walls
+            print("pace %-7d remind = %d  first night %7.2f s  second night %7.2f s  "
+                  "ledger %8d bytes" % (count, remind, walls[0], walls[1], size))
+            shutil.rmtree(parent)
+        for night in (0, 1):
+            print("pace %-7d night %d: remind = 7 over remind = 0: ratio %5.2f"
+                  % (count, night + 1, nights[7][night] / nights[0][night]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     numbers = lambda text: [int(n) for n in text.split(",") if n]
@@ -217,6 +251,7 @@ def main():
     parser.add_argument("--memory", type=numbers, default=[100000, 1000000])
     parser.add_argument("--import", dest="imports", type=numbers, default=[1000, 1000000])
     parser.add_argument("--over", type=float, default=5)
+    parser.add_argument("--pace", type=numbers, default=[100000])
     args = parser.parse_args()
     build()
     scratch = tempfile.mkdtemp(dir=os.environ.get("TMPDIR", "/var/tmp"))
@@ -229,8 +264,11 @@ def main():
         if len(per) > 1:
             low, high = min(per), max(per)
             print("per delivery %d over %d users: ratio %5.2f" % (high, low, per[high] / per[low]))
-        memory(args.memory, scratch)
-        import_alone(args.imports, scratch)
+        if args.memory:
+            memory(args.memory, scratch)
+        if args.imports:
+            import_alone(args.imports, scratch)
+        pace(args.pace, args.over, scratch)
     finally:
         shutil.rmtree(scratch)
 

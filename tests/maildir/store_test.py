@@ -521,6 +521,15 @@ class Pace(unittest.TestCase):
     def ledger(self):
         return os.path.join(self.scratch, "korvel-maildir.ledger")
 
+    def read_ledger(self):
+        """The ledger's body and the entries added since, as one text."""
+        text = ""
+        for path in (self.ledger(), self.ledger() + ".added"):
+            if os.path.exists(path):
+                with open(path) as file:
+                    text += file.read()
+        return text
+
     def write_ledger(self, text):
         with open(self.ledger(), "w") as file:
             file.write(text)
@@ -541,12 +550,13 @@ class Pace(unittest.TestCase):
         # In korvel's working directory, not beside the settings: a
         # service may write the one, not the other.
         self.assertFalse(os.path.exists(self.store.path("korvel-maildir.ledger")))
-        with open(self.ledger()) as file:
-            ledger = file.read().split("\n")
+        # The first delivery writes the ledger; later entries are added.
+        ledger = self.read_ledger().split("\n")
         self.assertEqual(ledger[0], "korvel-ledger 1")
         self.assertRegex(ledger[1], r"^tam\tsize\t\d+\tdelivered$")
         self.assertRegex(ledger[2], r"^tam\tsize\t\d+\theld back: warned 0 days ago$")
         self.assertEqual(os.stat(self.ledger()).st_mode & 0o777, 0o600)
+        self.assertEqual(os.stat(self.ledger() + ".added").st_mode & 0o777, 0o600)
 
     def test_after_the_pace_the_user_is_warned_again(self):
         old = int(time.time()) - 8 * DAY
@@ -599,8 +609,10 @@ class Pace(unittest.TestCase):
             statuses.append(run.returncode)
         self.assertEqual(sorted(statuses), [0] + [2] * 7, "one delivered, the others held back")
         self.assertEqual(len(self.store.delivered("tam")), 1)
-        with open(self.ledger()) as file:
-            self.assertEqual(file.read().count("held back"), 1, "one entry for the last held back")
+        ledger = self.read_ledger()
+        self.assertEqual(ledger.count("\tdelivered\n"), 1)
+        self.assertEqual(ledger.count("\theld back: warned 0 days ago\n"), 7,
+                         "an entry, whole, for each held back")
 
     def test_the_test_sender_sends_each_kind_whatever_the_pace(self):
         self.store.message("tam", size=3000)

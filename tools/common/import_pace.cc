@@ -66,25 +66,43 @@ Outcome Delivered(Store& store, const Call& call, const Message& message,
     outcome.delivered = count(DeliverWarning(store, message, *warning, users, say));
     return outcome;
   }
-  std::string text;
-  if (!store.OpenLedger(text, say)) {
+  std::string_view body;
+  std::string added;
+  if (!store.OpenLedger(body, added, say)) {
     say.Note("the reminder pace could not be kept; delivered as if it were 0");
     outcome.delivered = count(DeliverWarning(store, message, *warning, users, say));
     outcome.pace_kept = false;
     return outcome;
   }
+  // Each user's last delivery looked up; the ledger read whole only where
+  // it is to be written whole: none yet, grown past its body, or damaged
+  // where read.
+  const LedgerView view(body, added);
+  std::vector<std::optional<std::int64_t>> last(users.size());
+  bool whole = (body.empty() && added.empty()) || view.Outgrown();
+  for (std::size_t i = 0; i < users.size() && !whole; ++i) {
+    whole = !view.LastDelivered(users[i].login, *warning, last[i]);
+  }
   Ledger ledger;
-  if (std::string problem; !ledger.Read(text, problem)) {
-    say.Note("the ledger of the reminder pace is damaged (" + problem + "); taken as empty");
+  if (whole) {
+    std::string problem;
+    if (!ledger.Read(body, problem) || !ledger.Add(added, problem)) {
+      say.Note("the ledger of the reminder pace is damaged (" + problem + "); taken as empty");
+    }
+    for (std::size_t i = 0; i < users.size(); ++i) {
+      last[i] = ledger.LastDelivered(users[i].login, *warning);
+    }
   }
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  std::string entries;
   std::vector<User> due;
-  for (const User& user : users) {
-    std::optional<std::int64_t> last = ledger.LastDelivered(user.login, *warning);
-    if (last && *last <= now && now - *last < days * 86400) {
-      std::string why = HeldBackWords(*last, now);
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    const User& user = users[i];
+    if (last[i] && *last[i] <= now && now - *last[i] < days * 86400) {
+      std::string why = HeldBackWords(*last[i], now);
       say.Note(user.login + ": " + why);
       ledger.Held(user.login, *warning, now, why);
+      entries += Ledger::Line(user.login, *warning, now, why);
       ++outcome.held;
     } else {
       due.push_back(user);
@@ -92,9 +110,11 @@ Outcome Delivered(Store& store, const Call& call, const Message& message,
   }
   std::vector<bool> done = DeliverWarning(store, message, *warning, due, say);
   for (std::size_t i = 0; i < due.size() && i < done.size(); ++i) {
-    if (done[i]) ledger.Delivered(due[i].login, *warning, now);
+    if (!done[i]) continue;
+    ledger.Delivered(due[i].login, *warning, now);
+    entries += Ledger::Line(due[i].login, *warning, now, "delivered");
   }
-  if (!store.CloseLedger(ledger.Text(now, days), say)) {
+  if (!(whole ? store.WriteLedger(ledger.Text(now, days), say) : store.AddToLedger(entries, say))) {
     say.Note("the reminder pace could not be kept: its ledger was not written");
     outcome.pace_kept = false;
   }

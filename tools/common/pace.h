@@ -16,7 +16,15 @@
 //   LOGIN<TAB>KIND<TAB>SECONDS<TAB>held: warned N days ago
 // KIND is the check's short name (protocol/checks.h: size, msglog,
 // trash); SECONDS the time since 1970. A login holds no tab or line end
-// (users.h refuses them).
+// (users.h refuses them). Of two entries of one login, kind and sort, the
+// later holds.
+//
+// A store keeps it in two parts, so that a delivery costs one entry
+// added whatever the ledger's size: its body, as Text last wrote it whole
+// (sorted by login in capitals, then kind), and the entries added since,
+// in the order they were made (LedgerView reads the two as one). The
+// body is written anew, without what is older than the pace, once the
+// entries added outgrow an eighth of it.
 
 #include <cstdint>
 #include <map>
@@ -36,11 +44,25 @@ namespace korvel::tools {
 // administrators' report above all.
 std::optional<CheckKind> WarningOf(std::string_view file_name, const MessageFile& message);
 
+// One line of the ledger after its first, read; false for a line that is
+// no entry.
+struct ParsedEntry {
+  std::string_view login;
+  CheckKind kind = CheckKind::kSize;
+  std::int64_t at = 0;
+  bool delivered = false;
+  std::string_view what;  // "delivered", or the words it was held back with
+};
+bool ParseEntry(std::string_view line, ParsedEntry& entry);
+
 class Ledger {
  public:
   // Takes `text` in; an empty text is an empty ledger. False, the ledger
   // left empty, when `text` is no ledger, with where in `problem`.
   bool Read(std::string_view text, std::string& problem);
+  // Takes in entries added after the text Read took, lines without the
+  // first; false, the ledger left empty, as for Read.
+  bool Add(std::string_view entries, std::string& problem);
 
   // When `login` (without regard to case) was last delivered a `kind`
   // warning.
@@ -51,7 +73,14 @@ class Ledger {
   // The text, without the entries older than `days` before `now`.
   std::string Text(std::int64_t now, long long days) const;
 
+  // One entry's line, as Text writes it: `what` is "delivered" or the
+  // words a warning was held back with.
+  static std::string Line(std::string_view login, CheckKind kind, std::int64_t at,
+                          std::string_view what);
+
  private:
+  bool AddLines(std::string_view lines, std::size_t first, std::string_view where,
+                std::string& problem);
   struct Entry {
     std::string login;  // as last given
     std::optional<std::int64_t> delivered;
@@ -59,6 +88,26 @@ class Ledger {
     std::string why;
   };
   std::map<std::pair<std::string, CheckKind>, Entry> entries_;  // by login in capitals
+};
+
+// The ledger as a store keeps it, read where a question needs it: the
+// body by halving, the entries added since through. Every line it reads
+// is checked as Read checks it; the rest waits for the next writing.
+class LedgerView {
+ public:
+  LedgerView(std::string_view body, std::string_view added) : body_(body), added_(added) {}
+
+  // When `login` (without regard to case) was last delivered a `kind`
+  // warning, none where never; false where a line it read is no entry, or
+  // the body does not begin as a ledger.
+  bool LastDelivered(std::string_view login, CheckKind kind, std::optional<std::int64_t>& at) const;
+  // Whether the entries added have outgrown the body, which then is to be
+  // written anew.
+  bool Outgrown() const;
+
+ private:
+  std::string_view body_;
+  std::string_view added_;
 };
 
 // The words a warning held back is said with: "held back: warned N days

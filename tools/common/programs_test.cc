@@ -18,7 +18,8 @@ struct Held {
   std::vector<bool> countable;
   std::vector<std::string> delivered;  // login: text
   long long remind = 0;
-  std::optional<std::string> ledger;  // none: it cannot be had
+  std::optional<std::string> ledger;  // its body; none: it cannot be had
+  std::string added;                  // the entries added since
 };
 Held held;
 
@@ -57,13 +58,20 @@ class MemoryStore : public Store {
   }
   bool OldOf(const User&, CheckKind, long long, Figures&, Complaints&) override { return false; }
   long long RemindDays() const override { return held.remind; }
-  bool OpenLedger(std::string& text, Complaints& say) override {
+  bool OpenLedger(std::string_view& body, std::string& added, Complaints& say) override {
     if (!held.ledger) say.Note("the ledger is locked");
-    text = held.ledger.value_or("");
-    return held.ledger.has_value();
+    if (!held.ledger) return false;
+    body = *held.ledger;
+    added = held.added;
+    return true;
   }
-  bool CloseLedger(const std::string& text, Complaints&) override {
+  bool AddToLedger(const std::string& entries, Complaints&) override {
+    held.added += entries;
+    return true;
+  }
+  bool WriteLedger(const std::string& text, Complaints&) override {
     held.ledger = text;
+    held.added.clear();
     return true;
   }
 
@@ -102,6 +110,7 @@ class Programs : public testing::Test {
             {true, true, true},
             {},
             0,
+            "",
             ""};
     AssignListedNames(held.users);
     home_ = std::filesystem::current_path();
@@ -266,12 +275,14 @@ TEST_F(Programs, ImportKeepsTheReminderPace) {
   EXPECT_EQ(held.delivered[2], "pat: ");
   Ran again = Run(Program::kImport, {"@KV_USER.RPT"});
   EXPECT_EQ(again.err, "IMPORT: pat: held back: warned 0 days ago\n");
-  EXPECT_NE(held.ledger->find("pat\tsize\t"), std::string::npos) << *held.ledger;
-  EXPECT_NE(held.ledger->find("\theld back: warned 0 days ago\n"), std::string::npos);
+  const std::string whole = *held.ledger + held.added;
+  EXPECT_NE(whole.find("pat\tsize\t"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("\theld back: warned 0 days ago\n"), std::string::npos);
 
   // A damaged ledger is taken as empty, and said; one that cannot be had
   // lets the warning go: delivered, the pace not kept.
   held.ledger = "damaged\n";
+  held.added.clear();
   Ran damaged = Run(Program::kImport, {"@KV_USER.RPT"});
   EXPECT_EQ(damaged.status, 0);
   EXPECT_EQ(damaged.err,

@@ -116,14 +116,19 @@ class Store {
   // delivered the same kind of warning again; 0, warned every run.
   virtual long long RemindDays() const { return 0; }
 
-  // The ledger of the pace: OpenLedger locks it against every other
-  // program of the store and gives its text ("" where there is none yet);
-  // CloseLedger replaces it whole with `text` and unlocks it. False, with
-  // why said as a note, when it cannot be had or written: what that costs
-  // (a warning sent as if there were no pace, the pace not kept) is the
-  // program's to say.
-  virtual bool OpenLedger(std::string& /*text*/, Complaints& /*say*/) { return false; }
-  virtual bool CloseLedger(const std::string& /*text*/, Complaints& /*say*/) { return false; }
+  // The ledger of the pace, in its two parts (pace.h): OpenLedger locks it
+  // against every other program of the store and gives its body ("" where
+  // there is none yet; valid until the ledger is closed) and the entries
+  // added since; AddToLedger adds `entries` (whole lines) after them, and
+  // WriteLedger writes `text` as the whole ledger, nothing added since;
+  // either unlocks it. False, with why said as a note, when it cannot be
+  // had or written: what that costs (a warning sent as if there were no
+  // pace, the pace not kept) is the program's to say.
+  virtual bool OpenLedger(std::string_view& /*body*/, std::string& /*added*/, Complaints& /*say*/) {
+    return false;
+  }
+  virtual bool AddToLedger(const std::string& /*entries*/, Complaints& /*say*/) { return false; }
+  virtual bool WriteLedger(const std::string& /*text*/, Complaints& /*say*/) { return false; }
 
   // A dry run (protocol/files.h): from now on Deliver delivers nothing but
   // keeps each user's message, exactly as it would have delivered it, in

@@ -16,15 +16,22 @@ std::string HostStore::FromRoot(const std::string& path) const {
   return !path.empty() && path[0] == '/' ? path : root_ + "/" + path;
 }
 
-bool HostStore::OpenLedger(std::string& text, Complaints& say) {
+bool HostStore::OpenLedger(std::string_view& body, std::string& added, Complaints& say) {
   std::string problem;
   const std::string path = host_->ledger_given ? FromRoot(host_->ledger) : host_->ledger;
-  if (ledger_.Open(path, host_->timeout, text, problem)) return true;
+  if (ledger_.Open(path, host_->timeout, body, added, problem)) return true;
   say.Note(problem);
   return false;
 }
 
-bool HostStore::CloseLedger(const std::string& text, Complaints& say) {
+bool HostStore::AddToLedger(const std::string& entries, Complaints& say) {
+  std::string problem;
+  if (ledger_.Add(entries, problem)) return true;
+  say.Note(problem);
+  return false;
+}
+
+bool HostStore::WriteLedger(const std::string& text, Complaints& say) {
   std::string problem;
   if (ledger_.Replace(text, problem)) return true;
   say.Note(problem);

@@ -22,8 +22,9 @@ namespace korvel::tools::mailhost {
 class HostStore : public Store {
  public:
   long long RemindDays() const override { return host_->remind; }
-  bool OpenLedger(std::string& text, Complaints& say) override;
-  bool CloseLedger(const std::string& text, Complaints& say) override;
+  bool OpenLedger(std::string_view& body, std::string& added, Complaints& say) override;
+  bool AddToLedger(const std::string& entries, Complaints& say) override;
+  bool WriteLedger(const std::string& text, Complaints& say) override;
 
   // Each user gets its own Internet message (mail_message.h), once however
   // often it is named, through the delivery command where the settings

@@ -84,7 +84,8 @@ std::string FindWithoutCase(const std::string& path) {
   return found;
 }
 
-bool OpenOwnFile(const std::string& path, FileRule rule, Descriptor& file, std::string& problem) {
+bool OpenOwnFile(const std::string& path, FileRule rule, Descriptor& file, std::string& problem,
+                 FileUse use) {
   std::size_t slash = path.find_last_of('/');
   std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -101,7 +102,8 @@ bool OpenOwnFile(const std::string& path, FileRule rule, Descriptor& file, std::
     return false;
   }
   const std::string missing = path + ": the store's secret is missing or not an ordinary file";
-  int fd = openat(directory.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  const int flags = use == FileUse::kAdd ? O_WRONLY | O_APPEND | O_CREAT : O_RDONLY;
+  int fd = openat(directory.fd(), name.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
   if (fd < 0) {
     int error = errno;
     problem = rule == FileRule::kSecret && (error == ELOOP || error == ENOENT) ? missing

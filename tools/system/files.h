@@ -60,8 +60,12 @@ enum class FileRule {
 // but its owner, this user or root (else its owner could replace the file
 // between any check and the read). False with the reason in `problem`.
 bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes, std::string& problem);
-// The same checks, the file left open in `file` to be read as it is.
-bool OpenOwnFile(const std::string& path, FileRule rule, Descriptor& file, std::string& problem);
+// The same checks, the file left open in `file` to be read as it is, or,
+// with kAdd, to be written at its end (made, mode 0600, where it is not
+// there yet).
+enum class FileUse { kRead, kAdd };
+bool OpenOwnFile(const std::string& path, FileRule rule, Descriptor& file, std::string& problem,
+                 FileUse use = FileUse::kRead);
 
 // The whole of the file open at `fd`, from its start.
 bool ReadAllOf(int fd, const std::string& path, std::string& bytes, std::string& problem);
