@@ -5,10 +5,10 @@
 //   korvel-maildir-secret [--scheme sha512crypt|yescrypt] FILE
 // On a terminal it asks for the password twice, not shown; else it reads
 // the first line of standard input. The secret is the password in capitals
-// hashed by the system's crypt(3), sha512crypt unless asked (a store's
-// programs check it once a start: sha512crypt costs about a millisecond,
-// yescrypt some twenty); FILE is made (or replaced) with mode 0600. The
-// password is never written anywhere.
+// hashed by the system's crypt(3), sha512crypt at 1,000 rounds unless
+// asked (a store's programs check it once a start: about a fifth of a
+// millisecond; yescrypt some twenty); FILE is made (or replaced) with
+// mode 0600. The password is never written anywhere.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string problem;
-  std::string line = korvel::tools::mailhost::MakeSecret(password, prefix, problem);
+  std::string line = korvel::tools::mailhost::MakeSecret(
+      password, prefix, problem, prefix == "$6$" ? korvel::tools::mailhost::kMadeRounds : 0);
   if (line.empty()) {
     std::fprintf(stderr, "korvel-maildir-secret: %s\n", problem.c_str());
     return 1;

@@ -51,10 +51,11 @@ bool SecretMatches(std::string_view line, std::string_view password) {
   return differ == 0;
 }
 
-std::string MakeSecret(std::string_view password, const std::string& prefix, std::string& problem) {
+std::string MakeSecret(std::string_view password, const std::string& prefix, std::string& problem,
+                       unsigned long count) {
   char salt[CRYPT_GENSALT_OUTPUT_SIZE];
   // No random bytes given: crypt_gensalt takes them from the system.
-  if (crypt_gensalt_rn(prefix.c_str(), 0, nullptr, 0, salt, sizeof salt) == nullptr) {
+  if (crypt_gensalt_rn(prefix.c_str(), count, nullptr, 0, salt, sizeof salt) == nullptr) {
     problem = "no salt for " + prefix + ": " + std::strerror(errno);
     return "";
   }

@@ -25,8 +25,19 @@ bool SecretMatches(std::string_view line, std::string_view password);
 
 // A secret line for `password` in the crypt(3) scheme `prefix` ("$6$"
 // sha512crypt, "$y$" yescrypt), with a salt from the system's random
-// source; "" with the reason in `problem` when it cannot be made.
-std::string MakeSecret(std::string_view password, const std::string& prefix, std::string& problem);
+// source, at the scheme's cost `count` (sha512crypt's rounds; 0, the
+// scheme's default); "" with the reason in `problem` when it cannot be
+// made.
+std::string MakeSecret(std::string_view password, const std::string& prefix, std::string& problem,
+                       unsigned long count = 0);
+
+// The rounds of the sha512crypt secrets korvel-maildir-secret makes,
+// sha512crypt's least. The secret guards a password that POSTKEEP.INI
+// holds in clear for whoever may read the secret itself (korvel's own
+// user, or root), so a slower hash would buy no safety, while every start
+// of a store's program pays for it: at 1,000 rounds a check is about a
+// fifth of the 5,000-round default's.
+constexpr unsigned long kMadeRounds = 1000;
 
 }  // namespace korvel::tools::mailhost
 

@@ -13,6 +13,9 @@ TEST(Secret, TakesEveryHashCryptVerifiesAndDovecotsBracedForm) {
   std::string problem;
   const std::string sha512 = MakeSecret("Example", "$6$", problem);
   ASSERT_EQ(sha512.rfind("$6$", 0), 0u) << problem;
+  // The secret maker's: sha512crypt at its least rounds, read as any other.
+  const std::string made = MakeSecret("Example", "$6$", problem, kMadeRounds);
+  ASSERT_EQ(made.rfind("$6$rounds=1000$", 0), 0u) << made << problem;
   const std::string yescrypt = MakeSecret("Example", "$y$", problem);
   ASSERT_EQ(yescrypt.rfind("$y$", 0), 0u) << problem;
   EXPECT_NE(MakeSecret("Example", "$6$", problem), sha512) << "a salt of its own each time";
@@ -21,7 +24,7 @@ TEST(Secret, TakesEveryHashCryptVerifiesAndDovecotsBracedForm) {
       "UdBjOPYQukKneZyI5cUCYgb9mY9HSbXkILfb6s"
       "ZOBPs0rPHzU3cCy1stuzslpbsc/";
   const std::string legacy = MakeLegacySecret("Example", "salt", 10);
-  for (const std::string& secret : {sha512, yescrypt, doveadm_pw, legacy, sha512 + "\r\n",
+  for (const std::string& secret : {sha512, made, yescrypt, doveadm_pw, legacy, sha512 + "\r\n",
                                     "{sha512-crypt}" + doveadm_pw.substr(14)}) {
     EXPECT_TRUE(SecretMatches(secret, "EXAMPLE")) << secret;
     EXPECT_TRUE(SecretMatches(secret, "example")) << "without regard to case: " << secret;
