@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "mailhost/ledger_file.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace korvel::tools::mailhost {
 namespace {
 
@@ -49,28 +45,10 @@ bool LedgerFile::Add(const std::string& entries, std::string& problem) {
   bool written = true;
   if (!entries.empty() || added_cut_) {
     system::Descriptor file;
-    written =
-        system::OpenOwnFile(more, system::FileRule::kSetting, file, problem, system::FileUse::kAdd);
     // What a crash cut short goes first; the entries in one write.
-    if (written && added_cut_ && ftruncate(file.fd(), static_cast<off_t>(added_size_)) != 0) {
-      problem = system::Reason(more, errno);
-      written = false;
-    }
-    std::size_t at = 0;
-    while (written && at < entries.size()) {
-      ssize_t wrote = write(file.fd(), entries.data() + at, entries.size() - at);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) {
-        problem = system::Reason(more, wrote < 0 ? errno : EIO);
-        written = false;
-      } else {
-        at += static_cast<std::size_t>(wrote);
-      }
-    }
-    if (written && fdatasync(file.fd()) != 0) {
-      problem = system::Reason(more, errno);
-      written = false;
-    }
+    written = system::OpenOwnFile(more, system::FileRule::kSetting, file, problem,
+                                  system::FileUse::kAdd) &&
+              system::AddToFile(file, more, entries, added_cut_ ? &added_size_ : nullptr, problem);
   }
   body_.reset();
   lock_ = system::FileLock();
@@ -83,10 +61,7 @@ bool LedgerFile::Replace(const std::string& text, std::string& problem) {
   // The body holds every entry now: those added go, or would be added twice
   // (which is harmless: the later of two holds).
   const std::string more = path_ + kAdded;
-  if (written && unlink(more.c_str()) != 0 && errno != ENOENT) {
-    problem = system::Reason(more, errno);
-    written = false;
-  }
+  written = written && system::RemoveFile(more, problem);
   body_.reset();
   lock_ = system::FileLock();
   return written;

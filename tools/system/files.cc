@@ -134,6 +134,34 @@ bool OpenOwnFile(const std::string& path, FileRule rule, Descriptor& file, std::
   return true;
 }
 
+bool AddToFile(const Descriptor& file, const std::string& path, std::string_view bytes,
+               const std::size_t* cut, std::string& problem) {
+  if (cut != nullptr && ftruncate(file.fd(), static_cast<off_t>(*cut)) != 0) {
+    problem = Reason(path, errno);
+    return false;
+  }
+  while (!bytes.empty()) {
+    ssize_t wrote = write(file.fd(), bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      problem = Reason(path, wrote < 0 ? errno : EIO);
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  if (fdatasync(file.fd()) != 0) {
+    problem = Reason(path, errno);
+    return false;
+  }
+  return true;
+}
+
+bool RemoveFile(const std::string& path, std::string& problem) {
+  if (unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  problem = Reason(path, errno);
+  return false;
+}
+
 bool ReadOwnFile(const std::string& path, FileRule rule, std::string& bytes, std::string& problem) {
   Descriptor file;
   return OpenOwnFile(path, rule, file, problem) && ReadAllOf(file.fd(), path, bytes, problem);

@@ -67,6 +67,14 @@ enum class FileUse { kRead, kAdd };
 bool OpenOwnFile(const std::string& path, FileRule rule, Descriptor& file, std::string& problem,
                  FileUse use = FileUse::kRead);
 
+// Writes `bytes` at the end of the file open at `path` as `file` (by
+// OpenOwnFile's kAdd) and syncs it; first, where `cut` is given, drops
+// all after its first `*cut` bytes. False with the reason in `problem`.
+bool AddToFile(const Descriptor& file, const std::string& path, std::string_view bytes,
+               const std::size_t* cut, std::string& problem);
+// Removes the file at `path`, one not there already being gone.
+bool RemoveFile(const std::string& path, std::string& problem);
+
 // The whole of the file open at `fd`, from its start.
 bool ReadAllOf(int fd, const std::string& path, std::string& bytes, std::string& problem);
 
